@@ -1,0 +1,48 @@
+#pragma once
+
+#include "hidbackend.h"
+#include "hiddeviceinfo.h"
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+using byte = std::uint8_t;
+
+
+// Receive-only link to the tester's serial line through a CP2110 or CH9329 USB-HID bridge.
+// Reading happens on a worker thread; every chunk is re-emitted with readyRead on the thread
+// that owns this object, in order.
+class DeviceSelector : public QObject
+{
+    Q_OBJECT
+public:
+    // Talks to real hardware through hidapi.
+    explicit DeviceSelector(QObject* parent = nullptr);
+    // Talks to whatever the backend provides (tests, demo).
+    explicit DeviceSelector(std::shared_ptr<HidBackend> backend, QObject* parent = nullptr);
+    ~DeviceSelector() override;
+
+    void setCh9329VID(const quint16& vid);
+    void setCh9329PID(const quint16& pid);
+    void setCp2110VID(const quint16& vid);
+    void setCp2110PID(const quint16& pid);
+    void setBaudrate(const int& baudrate);
+    void setReadTimeout(const int& ms);
+    void setWriteTimeout(const int& ms);
+
+    bool open();
+    void close();
+    bool isActived() const;
+
+signals:
+    void opened();
+    void closed();
+    void readyRead(const byte* data, int len);
+    void deviceDiscovered(HIDDeviceInfo info);
+    void deviceRemoved(HIDDeviceInfo info);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "dmmparam.h"
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+// One measurement record: a live reading or a record played back from the tester's memory.
+// Filled once by a decoder, never changed afterwards.
+class DmmData : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DmmData(QObject* parent = nullptr);
+
+    QDateTime receiveTime() const { return m_receiveTime; }
+    void setReceiveTime(const QDateTime& t) { m_receiveTime = t; }
+    double value() const { return m_value; }
+    void setValue(double v) { m_value = v; }
+    QString valueText() const { return m_valueText; }
+    void setValueText(const QString& t) { m_valueText = t; }
+    int overload() const { return m_overload; }
+    void setOverload(int o) { m_overload = o; }
+    void setValid(bool v) { m_valid = v; }
+    int unitIndex() const { return m_unitIndex; }
+    void setUnitIndex(int i) { m_unitIndex = i; }
+    QString unitPrefix() const { return m_unitPrefix; }
+    void setUnitPrefix(const QString& p) { m_unitPrefix = p; }
+    // code 1..6 selects 500, 1000, 2500, 5000, 10000 or 12000 V; other codes are clamped.
+    void setNominalVoltageCode(int code);
+    int presetVoltage() const { return m_presetVoltage; }
+    void setPresetVoltage(int v) { m_presetVoltage = v; }
+    int outputVoltage() const { return m_outputVoltage; }
+    void setOutputVoltage(int v) { m_outputVoltage = v; }
+    QString outputVoltageText() const { return m_outputVoltageText; }
+    void setOutputVoltageText(const QString& t) { m_outputVoltageText = t; }
+    int dataType() const { return m_dataType; }
+    void setDataType(int t) { m_dataType = t; }
+    QDateTime measureTime() const { return m_measureTime; }
+    void setMeasureTime(const QDateTime& t) { m_measureTime = t; }
+    DmmParam& store() { return m_store; }
+    DmmParam& load() { return m_load; }
+    DmmParam& timing() { return m_timing; }
+    DmmParam& compare() { return m_compare; }
+    const DmmParam& store() const { return m_store; }
+    const DmmParam& load() const { return m_load; }
+    const DmmParam& timing() const { return m_timing; }
+    const DmmParam& compare() const { return m_compare; }
+    int absorptionRatio() const { return m_absorptionRatio; }
+    void setAbsorptionRatio(int r) { m_absorptionRatio = r; }
+    int polarizationIndex() const { return m_polarizationIndex; }
+    void setPolarizationIndex(int i) { m_polarizationIndex = i; }
+    QString currentUnitPrefix() const { return m_currentUnitPrefix; }
+    void setCurrentUnitPrefix(const QString& p) { m_currentUnitPrefix = p; }
+    void setCurrent(double c) { m_current = c; }
+    QString currentText() const { return m_currentText; }
+    void setCurrentText(const QString& t) { m_currentText = t; }
+    int mode() const { return m_mode; }
+    void setMode(int m) { m_mode = m; }
+    bool isDC() const { return m_dc; }
+    void setDC(bool dc) { m_dc = dc; }
+    bool isNegative() const { return m_negative; }
+    void setNegative(bool n) { m_negative = n; }
+
+    // The display never reads these three; tests and tools do.
+    bool isValid() const { return m_valid; }
+    int nominalVoltage() const { return m_nominalVoltage; }
+    double current() const { return m_current; }
+
+private:
+    QDateTime m_receiveTime;
+    double m_value = 0.0;
+    QString m_valueText;
+    int m_overload = 0;
+    bool m_valid = true;
+    int m_unitIndex = 0;
+    QString m_unitPrefix;
+    int m_nominalVoltage = 0;
+    int m_presetVoltage = 0;
+    int m_outputVoltage = 0;
+    QString m_outputVoltageText;
+    int m_dataType = 1;
+    QDateTime m_measureTime;
+    DmmParam m_store;
+    DmmParam m_load;
+    DmmParam m_timing;
+    DmmParam m_compare;
+    int m_absorptionRatio = 0;
+    int m_polarizationIndex = 0;
+    QString m_currentUnitPrefix;
+    double m_current = 0.0;
+    QString m_currentText;
+    int m_mode = 0;
+    bool m_dc = true;
+    bool m_negative = false;
+};
+
+Q_DECLARE_METATYPE(DmmData*)

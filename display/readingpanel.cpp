@@ -117,12 +117,14 @@ void Widget::updatePanel(const DmmData* data)
     tw->setRowHidden(1, !compare.enabled);
     QString limit;
     QString verdict;
-    if (hasValues(compare, 5)) {
+    if (hasValues(compare, 4)) {
         limit = QStringLiteral("%1%2%3 %4")
                     .arg(at(compare, 0))
                     .arg(at(compare, 1))
                     .arg(at(compare, 2))
                     .arg(at(compare, 3) == 1 ? QStringLiteral("G") : QStringLiteral("M"));
+    }
+    if (hasValues(compare, 5)) {
         switch (at(compare, 4)) {
         case 0: verdict = tr("Invalid"); break;
         case 1: verdict = tr("Pass"); break;

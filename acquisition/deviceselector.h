@@ -9,7 +9,6 @@
 
 using byte = std::uint8_t;
 
-
 // Receive-only link to the tester's serial line through a CP2110 or CH9329 USB-HID bridge.
 // Reading happens on a worker thread; every chunk is re-emitted with readyRead on the thread
 // that owns this object, in order.
@@ -43,6 +42,10 @@ signals:
     void deviceRemoved(HIDDeviceInfo info);
 
 private:
+    void shutDown();
+    void onChunk(quint64 session, const QByteArray& chunk);
+    void onReaderFailed(quint64 session);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,0 +1,196 @@
+#include "deviceselector.h"
+
+#include "bridgeprotocol.h"
+#include "hidapibackend.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A blocking read without a time-out could never be stopped; fall back to a short period.
+constexpr int FallbackReadTimeoutMs = 100;
+
+} // namespace
+
+struct DeviceSelector::Private
+{
+    std::shared_ptr<HidBackend> backend;
+    quint16 ch9329Vid = 0;
+    quint16 ch9329Pid = 0;
+    quint16 cp2110Vid = 0;
+    quint16 cp2110Pid = 0;
+    int baudrate = 9600;
+    int readTimeoutMs = FallbackReadTimeoutMs;
+    int writeTimeoutMs = FallbackReadTimeoutMs; // kept for completeness: the link never writes
+
+    std::unique_ptr<HidDevice> device;
+    BridgeProtocol::Chip chip = BridgeProtocol::Chip::Cp2110;
+    std::thread reader;
+    std::atomic<bool> stopReading{false};
+    // Bumped on every open and close, so chunks queued by an earlier reader are dropped.
+    quint64 session = 0;
+
+    bool setUpCp2110();
+    void stopReader();
+};
+
+bool DeviceSelector::Private::setUpCp2110()
+{
+    const std::vector<std::vector<std::uint8_t>> reports = {
+        BridgeProtocol::cp2110UartEnable(),
+        BridgeProtocol::cp2110UartConfig(static_cast<std::uint32_t>(baudrate)),
+        BridgeProtocol::cp2110PurgeFifos(),
+    };
+    for (const auto& report : reports) {
+        if (device->sendFeatureReport(report.data(), report.size()) < 0)
+            return false;
+    }
+    return true;
+}
+
+void DeviceSelector::Private::stopReader()
+{
+    stopReading = true;
+    if (reader.joinable())
+        reader.join();
+}
+
+DeviceSelector::DeviceSelector(QObject* parent) : DeviceSelector(std::make_shared<HidapiBackend>(), parent) {}
+
+DeviceSelector::DeviceSelector(std::shared_ptr<HidBackend> backend, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+    qRegisterMetaType<HIDDeviceInfo>("HIDDeviceInfo");
+    d->backend = std::move(backend);
+}
+
+DeviceSelector::~DeviceSelector()
+{
+    // No signals from here: the receivers may already be half torn down.
+    d->stopReader();
+    d->device.reset();
+}
+
+void DeviceSelector::setCh9329VID(const quint16& vid)
+{
+    d->ch9329Vid = vid;
+}
+
+void DeviceSelector::setCh9329PID(const quint16& pid)
+{
+    d->ch9329Pid = pid;
+}
+
+void DeviceSelector::setCp2110VID(const quint16& vid)
+{
+    d->cp2110Vid = vid;
+}
+
+void DeviceSelector::setCp2110PID(const quint16& pid)
+{
+    d->cp2110Pid = pid;
+}
+
+void DeviceSelector::setBaudrate(const int& baudrate)
+{
+    d->baudrate = baudrate;
+}
+
+void DeviceSelector::setReadTimeout(const int& ms)
+{
+    d->readTimeoutMs = ms;
+}
+
+void DeviceSelector::setWriteTimeout(const int& ms)
+{
+    d->writeTimeoutMs = ms;
+}
+
+bool DeviceSelector::open()
+{
+    if (d->device)
+        return true;
+    if (!d->backend)
+        return false;
+
+    std::unique_ptr<HidDevice> device = d->backend->open(d->cp2110Vid, d->cp2110Pid);
+    BridgeProtocol::Chip chip = BridgeProtocol::Chip::Cp2110;
+    if (!device) {
+        device = d->backend->open(d->ch9329Vid, d->ch9329Pid);
+        chip = BridgeProtocol::Chip::Ch9329;
+    }
+    if (!device)
+        return false;
+
+    d->device = std::move(device);
+    d->chip = chip;
+    // The CH9329 keeps its UART settings in the chip; only the CP2110 is set up from here.
+    if (chip == BridgeProtocol::Chip::Cp2110 && !d->setUpCp2110()) {
+        d->device.reset();
+        return false;
+    }
+
+    const quint64 session = ++d->session;
+    const int timeoutMs = d->readTimeoutMs > 0 ? d->readTimeoutMs : FallbackReadTimeoutMs;
+    HidDevice* dev = d->device.get();
+    d->stopReading = false;
+    d->reader = std::thread([this, dev, chip, session, timeoutMs]() {
+        std::uint8_t buffer[BridgeProtocol::ReadBufferSize];
+        while (!d->stopReading) {
+            const int n = dev->readTimeout(buffer, sizeof buffer, timeoutMs);
+            if (n < 0) {
+                // Queued behind every chunk already handed over, so those arrive first.
+                QMetaObject::invokeMethod(
+                    this, [this, session]() { onReaderFailed(session); }, Qt::QueuedConnection);
+                return;
+            }
+            const BridgeProtocol::Payload payload = BridgeProtocol::payload(chip, buffer, n);
+            if (payload.length <= 0)
+                continue;
+            QByteArray chunk(reinterpret_cast<const char*>(payload.data), payload.length);
+            QMetaObject::invokeMethod(
+                this, [this, session, chunk]() { onChunk(session, chunk); }, Qt::QueuedConnection);
+        }
+    });
+    emit opened();
+    return true;
+}
+
+void DeviceSelector::close()
+{
+    if (!d->device)
+        return;
+    shutDown();
+    emit closed();
+}
+
+bool DeviceSelector::isActived() const
+{
+    return d->device != nullptr;
+}
+
+void DeviceSelector::shutDown()
+{
+    ++d->session;
+    d->stopReader();
+    d->device.reset();
+}
+
+void DeviceSelector::onChunk(quint64 session, const QByteArray& chunk)
+{
+    if (session != d->session || !d->device)
+        return;
+    emit readyRead(reinterpret_cast<const byte*>(chunk.constData()), chunk.size());
+}
+
+void DeviceSelector::onReaderFailed(quint64 session)
+{
+    if (session != d->session || !d->device)
+        return;
+    shutDown();
+    emit closed();
+}

@@ -1,0 +1,382 @@
+#include "mydmm.h"
+
+#include "ccharacter.h"
+#include "dmmdata.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QTime>
+#include <QTimerEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr int StoredFrameSize = 28;
+constexpr int LiveFrameSize = 63;
+// With this many bytes and no frame to cut, what is buffered is junk or a torn frame.
+constexpr int MaxUnframedBytes = 2 * LiveFrameSize;
+constexpr char StoredHeader0 = char(0xCC);
+constexpr char StoredHeader1 = char(0xDD);
+constexpr char LiveHeader0 = char(0xAB);
+constexpr char LiveHeader1 = char(0xCD);
+constexpr int BlankDigit = 0x0A;
+constexpr int ShortLayoutMarker = 0xFF;
+
+bool debugEnabled()
+{
+    return QLoggingCategory::defaultCategory()->isDebugEnabled();
+}
+
+// "AB CD 01 ": two upper-case hex digits and a blank per byte.
+QString hexDump(const char* data, int len)
+{
+    QString text;
+    text.reserve(3 * len);
+    for (int i = 0; i < len; ++i)
+        text += QString::asprintf("%02x ", static_cast<unsigned>(static_cast<quint8>(data[i])));
+    return text.toUpper();
+}
+
+void traceBytes(const QString& label, const char* data, int len)
+{
+    if (debugEnabled())
+        qDebug().noquote() << label + hexDump(data, len);
+}
+
+// The frame as unsigned bytes; a short frame reads as if padded with zeros.
+class FrameBytes
+{
+public:
+    FrameBytes(const QByteArray& frame, int size) : m_bytes(frame.leftJustified(size, '\0', true)) {}
+    int operator[](int i) const { return static_cast<quint8>(m_bytes.at(i)); }
+    int signedAt(int i) const { return static_cast<qint8>(m_bytes.at(i)); }
+
+    // One character per digit byte: '0' plus the low nibble, then '.' when the high nibble is 5.
+    QString digits(int first, int last, bool withPoints) const
+    {
+        QString text;
+        for (int i = first; i <= last; ++i) {
+            const int b = (*this)[i];
+            text += QChar(0x30 + (b & 0x0F));
+            if (withPoints && (b >> 4) == 5)
+                text += QLatin1Char('.');
+        }
+        return text;
+    }
+
+    bool allBlank(int first, int last) const
+    {
+        for (int i = first; i <= last; ++i) {
+            if ((*this)[i] != BlankDigit)
+                return false;
+        }
+        return true;
+    }
+
+    // Twelve one-digit bytes: year, month, day, hour, minute, second, tens first.
+    QDateTime dateTime(int first) const
+    {
+        auto pair = [this, first](int n) { return 10 * (*this)[first + 2 * n] + (*this)[first + 2 * n + 1]; };
+        const QDate date(2000 + pair(0), pair(1), pair(2));
+        const QTime time(pair(3), pair(4), pair(5), 0);
+        // QDateTime would quietly turn a bad time into midnight.
+        if (!date.isValid() || !time.isValid())
+            return QDateTime();
+        return QDateTime(date, time, Qt::LocalTime);
+    }
+
+    void fill(DmmParam& param, int flag, int count) const
+    {
+        param.enabled = (*this)[flag] != 0;
+        param.values.clear();
+        for (int i = flag + 1; i <= flag + count; ++i)
+            param.values << QVariant((*this)[i]);
+    }
+
+    int voltageCode(int i) const { return std::clamp(signedAt(i), 1, 6); }
+
+private:
+    QByteArray m_bytes;
+};
+
+QString stripZeros(const QString& text)
+{
+    return QString::fromStdString(CCharacter::remove_pre_char(text.toStdString(), '0'));
+}
+
+// QString's conversions ignore the locale: '.' is the decimal point, no group separators.
+double toDouble(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+int toInt(const QString& text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+QString rangePrefix(int range)
+{
+    switch (range) {
+    case 0:
+        return QStringLiteral("M");
+    case 1:
+        return QStringLiteral("G");
+    case 2:
+        return QStringLiteral("T");
+    default:
+        return QString();
+    }
+}
+
+QString currentPrefix(int unit)
+{
+    switch (unit) {
+    case 0:
+        return QStringLiteral("m");
+    case 1:
+        return QStringLiteral("u");
+    case 2:
+        return QStringLiteral("n");
+    default:
+        return QStringLiteral("");
+    }
+}
+
+} // namespace
+
+MyDmm::MyDmm(DeviceSelector* device, QObject* parent) : Dmm(device, parent)
+{
+    setSampleRate(m_sampleRate);
+}
+
+MyDmm::~MyDmm()
+{
+    delete pendingData;
+}
+
+bool MyDmm::open()
+{
+    rxBuffer.clear();
+    frame.clear();
+    return Dmm::open();
+}
+
+void MyDmm::close()
+{
+    Dmm::close();
+}
+
+void MyDmm::slotUSBRemoved()
+{
+    close();
+}
+
+void MyDmm::setSampleRate(int ms)
+{
+    m_sampleRate = ms;
+    if (timerId != 0) {
+        killTimer(timerId);
+        timerId = 0;
+    }
+    if (ms > 0)
+        timerId = startTimer(ms, Qt::CoarseTimer);
+}
+
+void MyDmm::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != timerId || timerId == 0) {
+        Dmm::timerEvent(event);
+        return;
+    }
+    if (!pendingData)
+        return;
+    DmmData* data = pendingData;
+    pendingData = nullptr;
+    if (isOpen())
+        emit display(data);
+    else
+        delete data;
+}
+
+void MyDmm::slotSerialDevRead(const uint8_t* data, int len)
+{
+    const bool haveBytes = data && len > 0;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    traceBytes(QStringLiteral("MyDmm::slotSerialDevRead "), bytes, haveBytes ? len : 0);
+    if (haveBytes)
+        rxBuffer.append(bytes, len);
+    while (takeFrame()) {
+        traceBytes(QStringLiteral("ok: "), frame.constData(), frame.size());
+        parseFrame(frame);
+    }
+}
+
+int MyDmm::findFrame(char first, char second, int length) const
+{
+    const char* buf = rxBuffer.constData();
+    for (int i = 0; i + length <= rxBuffer.size(); ++i) {
+        if (buf[i] == first && buf[i + 1] == second)
+            return i;
+    }
+    return -1;
+}
+
+bool MyDmm::takeFrame()
+{
+    if (rxBuffer.size() < StoredFrameSize)
+        return false;
+    // A complete stored record goes first, even when a live reading lies ahead of it.
+    int at = findFrame(StoredHeader0, StoredHeader1, StoredFrameSize);
+    if (at >= 0) {
+        frame = rxBuffer.mid(at, StoredFrameSize);
+        rxBuffer.remove(at, StoredFrameSize);
+        return true;
+    }
+    if (rxBuffer.size() >= LiveFrameSize) {
+        at = findFrame(LiveHeader0, LiveHeader1, LiveFrameSize);
+        if (at >= 0) {
+            frame = rxBuffer.mid(at, LiveFrameSize);
+            rxBuffer.remove(at, LiveFrameSize);
+            return true;
+        }
+    }
+    if (rxBuffer.size() > MaxUnframedBytes)
+        rxBuffer.clear();
+    return false;
+}
+
+void MyDmm::parseFrame(const QByteArray& frame)
+{
+    if (frame.size() < 2)
+        return;
+    const quint8 b0 = static_cast<quint8>(frame.at(0));
+    const quint8 b1 = static_cast<quint8>(frame.at(1));
+    if (b0 == 0xCC || b1 == 0xDD) {
+        traceBytes(QStringLiteral("store data: "), frame.constData(), frame.size());
+        emit display(decodeStored(frame));
+    } else if (b0 == 0xAB || b1 == 0xCD) {
+        DmmData* data = decodeLive(frame);
+        // Superseded before the sampling timer could show it.
+        delete pendingData;
+        pendingData = nullptr;
+        if (m_sampleRate == 0)
+            emit display(data);
+        else
+            pendingData = data;
+    }
+}
+
+DmmData* MyDmm::decodeLive(const QByteArray& frame)
+{
+    const FrameBytes f(frame, LiveFrameSize);
+    auto* d = new DmmData;
+    d->setDataType(1);
+    d->setMode(f[2] == 1 ? 1 : 0);
+    d->setMeasureTime(f.dateTime(16));
+    d->setReceiveTime(QDateTime::currentDateTime());
+    d->setOverload(f[10] != 0 ? 1 : 0);
+    const bool shortLayout = f[62] == ShortLayoutMarker;
+
+    if (d->mode() == 1) {
+        const bool dc = f[52] == 0;
+        const bool negative = f[53] == 1;
+        d->setDC(dc);
+        d->setNegative(negative);
+        if (d->overload() == 1 && dc && negative)
+            d->setOverload(-1);
+        if (d->overload() == -1) {
+            d->setValueText(QStringLiteral(" -OL "));
+            d->setValue(0.0);
+        } else if (d->overload() == 1) {
+            d->setValueText(QStringLiteral(" OL "));
+            d->setValue(0.0);
+        } else {
+            QString text = stripZeros(f.digits(54, shortLayout ? 56 : 57, true));
+            if (dc && negative)
+                text.prepend(QLatin1Char('-'));
+            d->setValueText(text);
+            d->setValue(toDouble(text));
+        }
+        d->setUnitPrefix(QStringLiteral(""));
+        return d;
+    }
+
+    d->setNominalVoltageCode(f.voltageCode(4));
+    const int presetFirst = shortLayout ? 57 : 58;
+    d->setPresetVoltage(toInt(f.digits(presetFirst, presetFirst + 4, false)));
+    const QString output = stripZeros(f.digits(5, 9, false));
+    d->setOutputVoltageText(output);
+    d->setOutputVoltage(toInt(output));
+
+    const bool valid = !f.allBlank(11, 14);
+    d->setValid(valid);
+    if (!valid) {
+        d->setValueText(QStringLiteral(" --- "));
+        d->setValue(0.0);
+    } else if (d->overload() == 1) {
+        d->setValueText(QStringLiteral(" OL "));
+        d->setValue(0.0);
+    } else {
+        const QString text = stripZeros(f.digits(11, 14, true));
+        d->setValueText(text);
+        d->setValue(toDouble(text));
+    }
+    d->setUnitIndex(f[15]);
+    d->setUnitPrefix(rangePrefix(f[15]));
+
+    f.fill(d->store(), 28, 3);
+    f.fill(d->load(), 32, 3);
+    f.fill(d->timing(), 36, 2);
+    f.fill(d->compare(), 39, 5);
+    d->setAbsorptionRatio(f[45]);
+    d->setPolarizationIndex(f[46]);
+    d->setCurrentUnitPrefix(currentPrefix(f[47]));
+    // The test current counts as over range whenever the resistance reading does.
+    if (d->overload() != 0) {
+        d->setCurrentText(QStringLiteral(" OL "));
+        d->setCurrent(0.0);
+    } else {
+        const QString text = stripZeros(f.digits(48, 51, true));
+        d->setCurrentText(text);
+        d->setCurrent(toDouble(text));
+    }
+    return d;
+}
+
+DmmData* MyDmm::decodeStored(const QByteArray& frame)
+{
+    const FrameBytes f(frame, StoredFrameSize);
+    auto* d = new DmmData;
+    d->setMode(0);
+    d->setDataType(0);
+    d->setNominalVoltageCode(f.voltageCode(3));
+    d->setOverload(f[12] != 0 ? 1 : 0);
+    const bool valid = !f.allBlank(7, 10);
+    d->setValid(valid);
+    if (!valid) {
+        d->setValueText(QStringLiteral(" --- "));
+        d->setValue(0.0);
+    } else if (d->overload() == 1) {
+        d->setValueText(QStringLiteral(" OL "));
+        d->setValue(0.0);
+    } else {
+        // Stored readings keep their leading zeros.
+        const QString text = f.digits(7, 10, true);
+        d->setValueText(text);
+        d->setValue(toDouble(text));
+    }
+    d->setUnitIndex(f[11]);
+    d->setUnitPrefix(rangePrefix(f[11]));
+    d->setMeasureTime(f.dateTime(15));
+    d->setReceiveTime(QDateTime::currentDateTime());
+    d->setAbsorptionRatio(f[13]);
+    d->setPolarizationIndex(f[14]);
+    return d;
+}

@@ -1,0 +1,488 @@
+#include "deviceselector.h"
+#include "fakehidbridge.h"
+#include "hidapibackend.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtTest>
+
+using Chip = FakeHidBridge::Chip;
+Q_DECLARE_METATYPE(Chip)
+Q_DECLARE_METATYPE(FakeHidBridge::Unplug)
+
+namespace {
+
+// Short, so that close() (which waits out one read) stays quick in the tests.
+constexpr int TestReadTimeoutMs = 20;
+
+// A selector configured as the main window does, on a fake bridge, recording what it delivers.
+struct Link
+{
+    explicit Link(Chip chip = Chip::Cp2110, int baudrate = 9600)
+        : bridge(std::make_shared<FakeHidBridge>(chip)), selector(std::make_unique<DeviceSelector>(bridge))
+    {
+        selector->setCh9329VID(0x1A86);
+        selector->setCh9329PID(0xE429);
+        selector->setCp2110VID(0x10C4);
+        selector->setCp2110PID(0xEA80);
+        selector->setBaudrate(baudrate);
+        selector->setReadTimeout(TestReadTimeoutMs);
+        selector->setWriteTimeout(100);
+        QObject::connect(selector.get(), &DeviceSelector::readyRead, selector.get(),
+                         [this](const byte* data, int len) {
+                             if (QThread::currentThread() != qApp->thread())
+                                 ++offThreadDeliveries;
+                             if (closedCount > 0)
+                                 ++deliveriesAfterClose;
+                             received.append(reinterpret_cast<const char*>(data), len);
+                         });
+        QObject::connect(selector.get(), &DeviceSelector::opened, selector.get(),
+                         [this]() { ++openedCount; });
+        QObject::connect(selector.get(), &DeviceSelector::closed, selector.get(), [this]() {
+            ++closedCount;
+            receivedAtClose = received;
+        });
+    }
+
+    std::shared_ptr<FakeHidBridge> bridge;
+    std::unique_ptr<DeviceSelector> selector;
+    QByteArray received;
+    QByteArray receivedAtClose;
+    int openedCount = 0;
+    int closedCount = 0;
+    int offThreadDeliveries = 0;
+    int deliveriesAfterClose = 0;
+};
+
+QByteArray pattern(int length, int seed = 0)
+{
+    QByteArray bytes(length, '\0');
+    for (int i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>((i * 31 + seed * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+// Lets already queued deliveries run, so that a missing or extra signal would show.
+void settle()
+{
+    QTest::qWait(3 * TestReadTimeoutMs);
+}
+
+} // namespace
+
+class TestDeviceSelector : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cp2110SetUp_data();
+    void cp2110SetUp();
+    void burstsArriveInOrder_data();
+    void burstsArriveInOrder();
+    void rawReports_data();
+    void rawReports();
+    void readTimeoutIsTheReadPeriod_data();
+    void readTimeoutIsTheReadPeriod();
+    void removalMidStream_data();
+    void removalMidStream();
+    void openWithoutBridge();
+    void openWhenOpenDoesNothing();
+    void closeTwiceEmitsOnce();
+    void closeDropsUndeliveredChunks();
+    void setUpFailureFailsOpen_data();
+    void setUpFailureFailsOpen();
+    void destroyWhileStreaming();
+    void discoverySignalsCanBeQueued();
+    void fakeLinePaceHoldsBytesBack();
+    void hidapiBackendFindsNoAbsentDevice();
+};
+
+void TestDeviceSelector::cp2110SetUp_data()
+{
+    QTest::addColumn<int>("baudrate");
+    QTest::addColumn<QByteArray>("config");
+    QTest::newRow("9600") << 9600 << QByteArray::fromHex("500000258000000300");
+    QTest::newRow("115200") << 115200 << QByteArray::fromHex("500001c20000000300");
+    QTest::newRow("300") << 300 << QByteArray::fromHex("500000012c00000300");
+    QTest::newRow("1000000") << 1000000 << QByteArray::fromHex("50000f424000000300");
+}
+
+void TestDeviceSelector::cp2110SetUp()
+{
+    QFETCH(int, baudrate);
+    QFETCH(QByteArray, config);
+    Link link(Chip::Cp2110, baudrate);
+
+    QVERIFY(link.selector->open());
+    QVERIFY(link.selector->isActived());
+    QCOMPARE(link.openedCount, 1);
+    QCOMPARE(link.closedCount, 0);
+    const QList<QByteArray> expected = {QByteArray::fromHex("4101"), config, QByteArray::fromHex("4303")};
+    QCOMPARE(link.bridge->featureReports(), expected);
+}
+
+void TestDeviceSelector::burstsArriveInOrder_data()
+{
+    QTest::addColumn<Chip>("chip");
+    QTest::addColumn<int>("payload"); // 0 = random sizes
+    QTest::addColumn<QList<int>>("bursts");
+    const QList<int> bursts = {1, 63, 64, 200, 5, 127, 1000, 2};
+    for (Chip chip : {Chip::Cp2110, Chip::Ch9329}) {
+        const char* name = chip == Chip::Cp2110 ? "cp2110" : "ch9329";
+        for (int payload : {1, 7, 63, 0})
+            QTest::addRow("%s payload %d", name, payload) << chip << payload << bursts;
+    }
+    QTest::addRow("cp2110 one byte bursts") << Chip::Cp2110 << 63 << QVector<int>(50, 1).toList();
+}
+
+void TestDeviceSelector::burstsArriveInOrder()
+{
+    QFETCH(Chip, chip);
+    QFETCH(int, payload);
+    QFETCH(QList<int>, bursts);
+    Link link(chip);
+    if (payload > 0)
+        link.bridge->setPayloadSize(payload);
+    else
+        link.bridge->setRandomPayloadSize(12345);
+    QVERIFY(link.selector->open());
+    if (chip == Chip::Ch9329)
+        QVERIFY(link.bridge->featureReports().isEmpty()); // its UART is set up in the chip
+
+    QByteArray expected;
+    for (int i = 0; i < bursts.size(); ++i) {
+        const QByteArray burst = pattern(bursts[i], i);
+        expected += burst;
+        link.bridge->pushUartBytes(burst);
+        if (i % 3 == 0) // let some bursts be read before the next one arrives
+            QTRY_COMPARE(link.received.size(), expected.size());
+    }
+    QTRY_COMPARE(link.received.size(), expected.size());
+    QCOMPARE(link.received, expected);
+    settle();
+    QCOMPARE(link.received, expected);
+    QCOMPARE(link.offThreadDeliveries, 0);
+    QCOMPARE(link.openedCount, 1);
+    QCOMPARE(link.closedCount, 0);
+    QVERIFY(link.selector->isActived());
+}
+
+void TestDeviceSelector::rawReports_data()
+{
+    QTest::addColumn<Chip>("chip");
+    QTest::addColumn<QList<QByteArray>>("reports");
+    QTest::addColumn<QByteArray>("expected");
+
+    QByteArray ch9329Full(64, 'q');
+    ch9329Full[0] = static_cast<char>(0xFF);
+    QByteArray ch9329Padded(64, 'z');
+    ch9329Padded[0] = 3;
+
+    QTest::newRow("cp2110 exact report") << Chip::Cp2110
+                                         << QList<QByteArray>{QByteArray("\x03"
+                                                                         "abc")}
+                                         << QByteArray("abc");
+    QTest::newRow("cp2110 id 0x40 ignored") << Chip::Cp2110
+                                            << QList<QByteArray>{QByteArray("\x40"
+                                                                            "xyz")}
+                                            << QByteArray();
+    QTest::newRow("cp2110 id 0x00 ignored") << Chip::Cp2110
+                                            << QList<QByteArray>{QByteArray("\x00"
+                                                                            "xy",
+                                                                            3)}
+                                            << QByteArray();
+    QTest::newRow("cp2110 id 0xff ignored") << Chip::Cp2110
+                                            << QList<QByteArray>{QByteArray("\xff"
+                                                                            "xy")}
+                                            << QByteArray();
+    QTest::newRow("cp2110 count past report") << Chip::Cp2110
+                                              << QList<QByteArray>{QByteArray("\x3f"
+                                                                              "abc")}
+                                              << QByteArray("abc");
+    QTest::newRow("cp2110 id byte only")
+        << Chip::Cp2110 << QList<QByteArray>{QByteArray("\x05")} << QByteArray();
+    QTest::newRow("cp2110 mixed") << Chip::Cp2110
+                                  << QList<QByteArray>{QByteArray("\x02"
+                                                                  "ab"),
+                                                       QByteArray("\x41\x01"),
+                                                       QByteArray("\x01"
+                                                                  "c")}
+                                  << QByteArray("abc");
+    QTest::newRow("ch9329 count limits payload")
+        << Chip::Ch9329 << QList<QByteArray>{ch9329Padded} << QByteArray("zzz");
+    QTest::newRow("ch9329 count past report")
+        << Chip::Ch9329 << QList<QByteArray>{ch9329Full} << QByteArray(63, 'q');
+    QTest::newRow("ch9329 short report") << Chip::Ch9329
+                                         << QList<QByteArray>{QByteArray("\x0a"
+                                                                         "ab")}
+                                         << QByteArray("ab");
+    QTest::newRow("ch9329 count zero") << Chip::Ch9329
+                                       << QList<QByteArray>{QByteArray("\x00"
+                                                                       "ab",
+                                                                       3)}
+                                       << QByteArray();
+}
+
+void TestDeviceSelector::rawReports()
+{
+    QFETCH(Chip, chip);
+    QFETCH(QList<QByteArray>, reports);
+    QFETCH(QByteArray, expected);
+    Link link(chip);
+    QVERIFY(link.selector->open());
+
+    for (const QByteArray& report : reports)
+        link.bridge->pushRawReport(report);
+    // Reports are read in order, so once the marker is in, every report before it was handled.
+    const QByteArray marker("END");
+    link.bridge->pushUartBytes(marker);
+    QTRY_VERIFY(link.received.endsWith(marker));
+    QCOMPARE(link.received, expected + marker);
+    QVERIFY(link.selector->isActived());
+}
+
+void TestDeviceSelector::readTimeoutIsTheReadPeriod_data()
+{
+    QTest::addColumn<int>("configured");
+    QTest::addColumn<int>("used");
+    QTest::newRow("configured") << 37 << 37;
+    // 0 would poll in a tight loop and a negative value would block close() for ever.
+    QTest::newRow("zero falls back") << 0 << 100;
+    QTest::newRow("negative falls back") << -1 << 100;
+}
+
+void TestDeviceSelector::readTimeoutIsTheReadPeriod()
+{
+    QFETCH(int, configured);
+    QFETCH(int, used);
+    Link link;
+    link.selector->setReadTimeout(configured);
+    QVERIFY(link.selector->open());
+    link.bridge->pushUartBytes("x");
+    QTRY_COMPARE(link.received, QByteArray("x"));
+    QCOMPARE(link.bridge->lastReadTimeout(), used);
+}
+
+void TestDeviceSelector::removalMidStream_data()
+{
+    QTest::addColumn<Chip>("chip");
+    QTest::addColumn<FakeHidBridge::Unplug>("mode");
+    QTest::newRow("cp2110 after pending") << Chip::Cp2110 << FakeHidBridge::Unplug::AfterPendingBytes;
+    QTest::newRow("cp2110 immediately") << Chip::Cp2110 << FakeHidBridge::Unplug::Immediately;
+    QTest::newRow("ch9329 after pending") << Chip::Ch9329 << FakeHidBridge::Unplug::AfterPendingBytes;
+}
+
+void TestDeviceSelector::removalMidStream()
+{
+    QFETCH(Chip, chip);
+    QFETCH(FakeHidBridge::Unplug, mode);
+    Link link(chip);
+    link.bridge->setPayloadSize(7);
+    QVERIFY(link.selector->open());
+
+    const QByteArray first = pattern(300, 1);
+    link.bridge->pushUartBytes(first);
+    QTRY_COMPARE(link.received, first);
+
+    // Many small reports still in flight when the cable goes.
+    const QByteArray second = pattern(700, 2);
+    link.bridge->pushUartBytes(second);
+    link.bridge->unplug(mode);
+    QTRY_COMPARE(link.closedCount, 1);
+    QVERIFY(!link.selector->isActived());
+    QCOMPARE(link.bridge->openDevices(), 0);
+    if (mode == FakeHidBridge::Unplug::AfterPendingBytes) {
+        // Everything read before the failure came out before closed().
+        QCOMPARE(link.receivedAtClose, first + second);
+    } else {
+        QVERIFY(link.receivedAtClose.startsWith(first));
+        QVERIFY((first + second).startsWith(link.receivedAtClose));
+    }
+    settle();
+    QCOMPARE(link.closedCount, 1);
+    QCOMPARE(link.deliveriesAfterClose, 0);
+
+    link.selector->close(); // already closed by the removal
+    QCOMPARE(link.closedCount, 1);
+    QVERIFY(!link.selector->open()); // still unplugged
+    QCOMPARE(link.openedCount, 1);
+
+    link.bridge->setPresent(true);
+    QVERIFY(link.selector->open());
+    QCOMPARE(link.openedCount, 2);
+    const QByteArray before = link.received;
+    link.bridge->pushUartBytes("again");
+    QTRY_COMPARE(link.received, before + "again");
+}
+
+void TestDeviceSelector::openWithoutBridge()
+{
+    Link link;
+    link.bridge->setPresent(false);
+    QVERIFY(!link.selector->open());
+    QVERIFY(!link.selector->isActived());
+
+    // Present, but neither configured pair of ids matches it.
+    Link wrongIds;
+    wrongIds.selector->setCp2110PID(0x1234);
+    wrongIds.selector->setCh9329PID(0x1234);
+    QVERIFY(!wrongIds.selector->open());
+    QVERIFY(!wrongIds.selector->isActived());
+
+    for (Link* l : {&link, &wrongIds}) {
+        QCOMPARE(l->openedCount, 0);
+        QCOMPARE(l->closedCount, 0);
+        QCOMPARE(l->bridge->openCount(), 0);
+        l->selector->close();
+        QCOMPARE(l->closedCount, 0);
+    }
+}
+
+void TestDeviceSelector::openWhenOpenDoesNothing()
+{
+    Link link;
+    QVERIFY(link.selector->open());
+    const QList<QByteArray> setUp = link.bridge->featureReports();
+    QVERIFY(link.selector->open());
+    QCOMPARE(link.openedCount, 1);
+    QCOMPARE(link.bridge->openCount(), 1);
+    QCOMPARE(link.bridge->openDevices(), 1);
+    QCOMPARE(link.bridge->featureReports(), setUp);
+
+    link.bridge->pushUartBytes("one reader");
+    QTRY_COMPARE(link.received, QByteArray("one reader"));
+    settle();
+    QCOMPARE(link.received, QByteArray("one reader"));
+}
+
+void TestDeviceSelector::closeTwiceEmitsOnce()
+{
+    Link link;
+    QVERIFY(link.selector->open());
+    link.selector->close();
+    QCOMPARE(link.closedCount, 1);
+    QVERIFY(!link.selector->isActived());
+    QCOMPARE(link.bridge->openDevices(), 0); // reader stopped, device released
+    link.selector->close();
+    QCOMPARE(link.closedCount, 1);
+
+    QVERIFY(link.selector->open());
+    QCOMPARE(link.openedCount, 2);
+    link.bridge->pushUartBytes("back");
+    QTRY_COMPARE(link.received, QByteArray("back"));
+}
+
+void TestDeviceSelector::closeDropsUndeliveredChunks()
+{
+    Link link;
+    link.bridge->setPayloadSize(1);
+    QVERIFY(link.selector->open());
+    link.bridge->pushUartBytes(pattern(2000));
+    // Wait until the reader has queued chunks the event loop has not delivered yet.
+    QTRY_VERIFY(link.bridge->pendingUartBytes() < 1900);
+    link.selector->close();
+    QCOMPARE(link.closedCount, 1);
+    settle();
+    QCOMPARE(link.deliveriesAfterClose, 0);
+    QVERIFY(pattern(2000).startsWith(link.received));
+}
+
+void TestDeviceSelector::setUpFailureFailsOpen_data()
+{
+    QTest::addColumn<int>("failingId"); // -1 = every report
+    QTest::addColumn<int>("reportsSent");
+    QTest::newRow("all") << -1 << 1;
+    QTest::newRow("enable") << 0x41 << 1;
+    QTest::newRow("config") << 0x50 << 2;
+    QTest::newRow("purge") << 0x43 << 3;
+}
+
+void TestDeviceSelector::setUpFailureFailsOpen()
+{
+    QFETCH(int, failingId);
+    QFETCH(int, reportsSent);
+    Link link;
+    link.bridge->setFeatureReportsFail(true, failingId);
+
+    QVERIFY(!link.selector->open());
+    QVERIFY(!link.selector->isActived());
+    QCOMPARE(link.bridge->featureReports().size(), reportsSent);
+    QCOMPARE(link.bridge->openCount(), 1);
+    QCOMPARE(link.bridge->openDevices(), 0); // closed again
+    QCOMPARE(link.openedCount, 0);
+    QCOMPARE(link.closedCount, 0);
+
+    link.bridge->setFeatureReportsFail(false);
+    QVERIFY(link.selector->open());
+    QCOMPARE(link.openedCount, 1);
+}
+
+void TestDeviceSelector::destroyWhileStreaming()
+{
+    Link link;
+    link.bridge->setPayloadSize(3);
+    QVERIFY(link.selector->open());
+    QSignalSpy closedSpy(link.selector.get(), &DeviceSelector::closed);
+    link.bridge->pushUartBytes(pattern(3000));
+    QTRY_VERIFY(link.bridge->pendingUartBytes() < 2900);
+
+    link.selector.reset();
+    QCOMPARE(closedSpy.count(), 0);
+    QCOMPARE(link.closedCount, 0);
+    QCOMPARE(link.bridge->openDevices(), 0);
+    const int delivered = link.received.size();
+    settle(); // chunks queued for the dead selector must not run
+    QCOMPARE(link.received.size(), delivered);
+}
+
+void TestDeviceSelector::discoverySignalsCanBeQueued()
+{
+    Link link;
+    HIDDeviceInfo got;
+    int calls = 0;
+    QObject receiver;
+    connect(
+        link.selector.get(), &DeviceSelector::deviceDiscovered, &receiver,
+        [&](HIDDeviceInfo info) {
+            got = info;
+            ++calls;
+        },
+        Qt::QueuedConnection);
+    HIDDeviceInfo info;
+    info.path = "/dev/hidraw3";
+    info.vendorId = 0x10C4;
+    emit link.selector->deviceDiscovered(info);
+    QTRY_COMPARE(calls, 1);
+    QCOMPARE(got.path, info.path);
+    QCOMPARE(got.vendorId, info.vendorId);
+}
+
+void TestDeviceSelector::fakeLinePaceHoldsBytesBack()
+{
+    Link link;
+    link.bridge->setLinePace(9600); // 960 bytes per second
+    QVERIFY(link.selector->open());
+    const QByteArray bytes = pattern(96);
+    QElapsedTimer clock;
+    clock.start();
+    link.bridge->pushUartBytes(bytes);
+    QTRY_COMPARE(link.received, bytes);
+    QVERIFY2(clock.elapsed() >= 95, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestDeviceSelector::hidapiBackendFindsNoAbsentDevice()
+{
+    HidapiBackend backend;
+    QVERIFY(backend.open(0xFFFF, 0xFFFF) == nullptr);
+
+    DeviceSelector selector;
+    QSignalSpy openedSpy(&selector, &DeviceSelector::opened);
+    for (auto setter : {&DeviceSelector::setCh9329VID, &DeviceSelector::setCh9329PID,
+                        &DeviceSelector::setCp2110VID, &DeviceSelector::setCp2110PID})
+        (selector.*setter)(0xFFFF);
+    QVERIFY(!selector.open());
+    QVERIFY(!selector.isActived());
+    QCOMPARE(openedSpy.count(), 0);
+}
+
+QTEST_MAIN(TestDeviceSelector)
+#include "tst_deviceselector.moc"

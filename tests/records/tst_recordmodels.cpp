@@ -1,0 +1,345 @@
+#include "datamodel.h"
+#include "datamodelvolt.h"
+#include "dmmdata.h"
+
+#include <QAbstractItemModelTester>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum class Kind
+{
+    Resistance,
+    Voltage
+};
+
+// Hands out valid indices at any position, to feed data() cells that its own index() refuses.
+class IndexSource : public QAbstractTableModel
+{
+public:
+    int rowCount(const QModelIndex& = QModelIndex()) const override { return 100; }
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 100; }
+    QVariant data(const QModelIndex&, int) const override { return QVariant(); }
+};
+
+std::unique_ptr<QAbstractItemModel> makeModel(Kind kind)
+{
+    if (kind == Kind::Resistance)
+        return std::make_unique<DataModel>();
+    return std::make_unique<DataModelVolt>();
+}
+
+void addRecord(QAbstractItemModel* model, DmmData* record)
+{
+    if (auto* m = qobject_cast<DataModel*>(model))
+        m->addData(record);
+    else
+        qobject_cast<DataModelVolt*>(model)->addData(record);
+}
+
+void clearRecords(QAbstractItemModel* model)
+{
+    if (auto* m = qobject_cast<DataModel*>(model))
+        m->clearData();
+    else
+        qobject_cast<DataModelVolt*>(model)->clearData();
+}
+
+DmmData* numbered(int n)
+{
+    auto* d = new DmmData;
+    d->setValueText(QString::number(n));
+    return d;
+}
+
+const QDateTime receiveTime(QDate(2024, 3, 5), QTime(7, 8, 9));
+const QDateTime measureTime(QDate(2023, 12, 31), QTime(23, 59, 58));
+const QVariant none;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestRecordModels : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cells_data();
+    void cells();
+    void headers_data();
+    void headers();
+    void addAndClearSignals_data();
+    void addAndClearSignals();
+    void removeRows_data();
+    void removeRows();
+    void recordsDestroyed_data();
+    void recordsDestroyed();
+};
+
+void TestRecordModels::cells_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("dataType");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("valueText");
+    QTest::addColumn<int>("outputVoltage");
+    QTest::addColumn<bool>("dc");
+    QTest::addColumn<QVariantList>("expected");
+
+    const QString omega = QStringLiteral("\u03A9");
+    QTest::addRow("live resistance") << Kind::Resistance << 1 << "M"
+                                     << "12.34" << 500 << true
+                                     << QVariantList{
+                                            3, "2024-03-05 07:08:09", "12.34", "M" + omega, "500V", "Live"};
+    QTest::addRow("stored resistance shows the tester's time")
+        << Kind::Resistance << 0 << "G"
+        << " OL " << 0 << true << QVariantList{3, "2023-12-31 23:59:58", " OL ", "G" + omega, "0V", "Store"};
+    QTest::addRow("unknown data type leaves time and type empty")
+        << Kind::Resistance << 2 << "T"
+        << "1.00" << 1000 << true << QVariantList{3, none, "1.00", "T" + omega, "1000V", none};
+    QTest::addRow("empty prefix") << Kind::Resistance << 1 << ""
+                                  << "0.50" << 12000 << true
+                                  << QVariantList{3, "2024-03-05 07:08:09", "0.50", omega, "12000V", "Live"};
+    QTest::addRow("null prefix") << Kind::Resistance << 1 << QString() << "0.50" << 250 << true
+                                 << QVariantList{3, "2024-03-05 07:08:09", "0.50", omega, "250V", "Live"};
+    QTest::addRow("dc voltage") << Kind::Voltage << 1 << ""
+                                << "-12.5" << 0 << true
+                                << QVariantList{3, "2024-03-05 07:08:09", "-12.5", "VDC"};
+    QTest::addRow("ac voltage") << Kind::Voltage << 1 << ""
+                                << "230" << 0 << false
+                                << QVariantList{3, "2024-03-05 07:08:09", "230", "VAC"};
+    QTest::addRow("voltage ignores the data type")
+        << Kind::Voltage << 0 << ""
+        << " OL " << 0 << true << QVariantList{3, "2024-03-05 07:08:09", " OL ", "VDC"};
+}
+
+void TestRecordModels::cells()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, dataType);
+    QFETCH(QString, prefix);
+    QFETCH(QString, valueText);
+    QFETCH(int, outputVoltage);
+    QFETCH(bool, dc);
+    QFETCH(QVariantList, expected);
+
+    auto model = makeModel(kind);
+    addRecord(model.get(), numbered(1));
+    addRecord(model.get(), numbered(2));
+    auto* r = new DmmData;
+    r->setDataType(dataType);
+    r->setUnitPrefix(prefix);
+    r->setValueText(valueText);
+    r->setOutputVoltage(outputVoltage);
+    r->setDC(dc);
+    r->setReceiveTime(receiveTime);
+    r->setMeasureTime(measureTime);
+    addRecord(model.get(), r);
+
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->columnCount(), expected.size());
+    for (int c = 0; c < expected.size(); ++c) {
+        const QModelIndex idx = model->index(2, c);
+        QVERIFY(idx.isValid());
+        QCOMPARE(model->data(idx, Qt::DisplayRole), expected.at(c));
+        QCOMPARE(model->data(idx, Qt::TextAlignmentRole), QVariant(132));
+        QCOMPARE(model->data(idx, Qt::EditRole), none);
+        QCOMPARE(model->data(idx, Qt::ToolTipRole), none);
+        QCOMPARE(model->flags(idx) & (Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable),
+                 Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    }
+
+    // Cells outside the table, reached through indices the model itself would not hand out.
+    IndexSource source;
+    for (const auto& [row, col] : {std::pair{3, 0}, std::pair{0, int(expected.size())}, std::pair{7, 9}}) {
+        const QModelIndex outside = source.index(row, col);
+        QCOMPARE(model->data(outside, Qt::DisplayRole), none);
+        QCOMPARE(model->data(outside, Qt::TextAlignmentRole), none);
+    }
+    QCOMPARE(model->data(QModelIndex(), Qt::TextAlignmentRole), none);
+    QVERIFY(!model->index(3, 0).isValid());
+}
+
+void TestRecordModels::headers_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("expected");
+
+    const int h = Qt::Horizontal, v = Qt::Vertical, d = Qt::DisplayRole;
+    const QStringList res{"NO.", "Time", "Value", "Unit", "Voltage", "Type"};
+    for (int s = 0; s < res.size(); ++s)
+        QTest::addRow("resistance %d", s) << Kind::Resistance << s << h << d << QVariant(res.at(s));
+    for (int s = 0; s < 4; ++s)
+        QTest::addRow("voltage %d", s) << Kind::Voltage << s << h << d << QVariant(res.at(s));
+    QTest::addRow("resistance section 6") << Kind::Resistance << 6 << h << d << none;
+    QTest::addRow("resistance section -1") << Kind::Resistance << -1 << h << d << none;
+    QTest::addRow("voltage section 4") << Kind::Voltage << 4 << h << d << none;
+    QTest::addRow("voltage section 5") << Kind::Voltage << 5 << h << d << none;
+    QTest::addRow("resistance vertical") << Kind::Resistance << 0 << v << d << none;
+    QTest::addRow("voltage vertical") << Kind::Voltage << 1 << v << d << none;
+    QTest::addRow("resistance tooltip role") << Kind::Resistance << 0 << h << int(Qt::ToolTipRole) << none;
+    QTest::addRow("voltage alignment role") << Kind::Voltage << 0 << h << int(Qt::TextAlignmentRole) << none;
+}
+
+void TestRecordModels::headers()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, section);
+    QFETCH(int, orientation);
+    QFETCH(int, role);
+    QFETCH(QVariant, expected);
+
+    auto model = makeModel(kind);
+    addRecord(model.get(), numbered(1));
+    QCOMPARE(model->headerData(section, Qt::Orientation(orientation), role), expected);
+}
+
+void TestRecordModels::addAndClearSignals_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addRow("resistance") << Kind::Resistance;
+    QTest::addRow("voltage") << Kind::Voltage;
+}
+
+void TestRecordModels::addAndClearSignals()
+{
+    QFETCH(Kind, kind);
+    auto model = makeModel(kind);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy aboutToInsert(model.get(), &QAbstractItemModel::rowsAboutToBeInserted);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy aboutToRemove(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+
+    clearRecords(model.get());
+    QCOMPARE(aboutToRemove.count(), 0);
+    QCOMPARE(removed.count(), 0);
+
+    for (int n = 0; n < 3; ++n) {
+        addRecord(model.get(), numbered(n));
+        QCOMPARE(aboutToInsert.count(), n + 1);
+        QCOMPARE(inserted.count(), 1);
+        const QList<QVariant> args = inserted.takeFirst();
+        QVERIFY(!args.at(0).value<QModelIndex>().isValid());
+        QCOMPARE(args.at(1).toInt(), n);
+        QCOMPARE(args.at(2).toInt(), n);
+        QCOMPARE(model->rowCount(), n + 1);
+        QCOMPARE(model->data(model->index(n, 0)), QVariant(n + 1));
+        QCOMPARE(model->data(model->index(n, 2)), QVariant(QString::number(n)));
+    }
+
+    clearRecords(model.get());
+    QCOMPARE(aboutToRemove.count(), 1);
+    QCOMPARE(removed.count(), 1);
+    const QList<QVariant> args = removed.takeFirst();
+    QCOMPARE(args.at(1).toInt(), 0);
+    QCOMPARE(args.at(2).toInt(), 2);
+    QCOMPARE(model->rowCount(), 0);
+
+    clearRecords(model.get());
+    QCOMPARE(aboutToRemove.count(), 1);
+    QCOMPARE(removed.count(), 0);
+}
+
+void TestRecordModels::removeRows_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("withParent");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("remaining");
+
+    const QStringList all{"0", "1", "2", "3", "4"};
+    for (Kind k : {Kind::Resistance, Kind::Voltage}) {
+        const char* name = k == Kind::Resistance ? "resistance" : "voltage";
+        QTest::addRow("%s middle", name) << k << 1 << 2 << false << true << QStringList{"0", "3", "4"};
+        QTest::addRow("%s last row", name) << k << 4 << 1 << false << true << QStringList{"0", "1", "2", "3"};
+        QTest::addRow("%s all", name) << k << 0 << 5 << false << true << QStringList{};
+        QTest::addRow("%s range past the end is clamped", name)
+            << k << 3 << 10 << false << true << QStringList{"0", "1", "2"};
+        QTest::addRow("%s row past the end", name) << k << 5 << 1 << false << false << all;
+        QTest::addRow("%s negative row", name) << k << -1 << 2 << false << false << all;
+        QTest::addRow("%s zero count", name) << k << 2 << 0 << false << false << all;
+        QTest::addRow("%s negative count", name) << k << 2 << -3 << false << false << all;
+        QTest::addRow("%s under a cell", name) << k << 0 << 1 << true << false << all;
+    }
+}
+
+void TestRecordModels::removeRows()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, row);
+    QFETCH(int, count);
+    QFETCH(bool, withParent);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, remaining);
+
+    auto model = makeModel(kind);
+    QList<QPointer<DmmData>> records;
+    for (int n = 0; n < 5; ++n) {
+        records << numbered(n);
+        addRecord(model.get(), records.last());
+    }
+    // No QAbstractItemModelTester here: it expects the row after a removed range to keep its
+    // data, but the first column renumbers by design.
+    QSignalSpy aboutToRemove(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+
+    const QModelIndex parent = withParent ? model->index(0, 0) : QModelIndex();
+    QCOMPARE(model->removeRows(row, count, parent), accepted);
+
+    QCOMPARE(aboutToRemove.count(), accepted ? 1 : 0);
+    QCOMPARE(removed.count(), accepted ? 1 : 0);
+    if (accepted) {
+        // The announced range must be exactly the rows that went away.
+        const QList<QVariant> args = removed.takeFirst();
+        QCOMPARE(args.at(1).toInt(), row);
+        QCOMPARE(args.at(2).toInt(), row + 5 - remaining.size() - 1);
+    }
+
+    QStringList shown;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        shown << model->data(model->index(r, 2)).toString();
+        QCOMPARE(model->data(model->index(r, 0)), QVariant(r + 1));
+    }
+    QCOMPARE(shown, remaining);
+    for (int n = 0; n < 5; ++n)
+        QCOMPARE(!records.at(n).isNull(), remaining.contains(QString::number(n)));
+}
+
+void TestRecordModels::recordsDestroyed_data()
+{
+    addAndClearSignals_data();
+}
+
+void TestRecordModels::recordsDestroyed()
+{
+    QFETCH(Kind, kind);
+    auto model = makeModel(kind);
+
+    QPointer<DmmData> first = numbered(1);
+    addRecord(model.get(), first);
+    QVERIFY(first);
+    clearRecords(model.get());
+    QVERIFY(first.isNull());
+
+    QPointer<DmmData> a = numbered(2);
+    QPointer<DmmData> b = numbered(3);
+    addRecord(model.get(), a);
+    addRecord(model.get(), b);
+    QVERIFY(a && b);
+    model.reset();
+    QVERIFY(a.isNull());
+    QVERIFY(b.isNull());
+}
+
+QTEST_GUILESS_MAIN(TestRecordModels)
+#include "tst_recordmodels.moc"

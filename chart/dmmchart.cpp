@@ -1,0 +1,580 @@
+#include "dmmchart.h"
+
+#include "chartline.h"
+#include "chartpoint.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPolygon>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVector>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const int textFlags = Qt::AlignHCenter | Qt::AlignVCenter;
+const int indicatorMs = 3000;
+
+// Smallest multiple of 50 whose span reaches minPixels; 0 when none can.
+double multipleOf50(double pixelsPerStep, int minPixels, double limit)
+{
+    const double guess = std::ceil(minPixels / (50.0 * pixelsPerStep));
+    if (!std::isfinite(guess) || guess > limit / 50.0)
+        return 0.0;
+    double k = std::max(guess, 1.0);
+    // The division above may land one off the exact product test.
+    while (k > 1.0 && (k - 1.0) * 50.0 * pixelsPerStep >= minPixels)
+        k -= 1.0;
+    while (k * 50.0 * pixelsPerStep < minPixels)
+        k += 1.0;
+    return k * 50.0;
+}
+
+QString valueLabel(double v, int decimals, bool negated)
+{
+    QString suffix;
+    if (v >= 1000000) {
+        v /= 1000000;
+        suffix = QStringLiteral("M");
+    } else if (v >= 1000) {
+        v /= 1000;
+        suffix = QStringLiteral("k");
+    }
+    return QString::number(negated ? -v : v, 'f', decimals) + suffix;
+}
+
+} // namespace
+
+DMMChart::DMMChart(QWidget* parent) : QFrame(parent)
+{
+    setMouseTracking(true);
+    m_tmrIndicator = new QTimer(this);
+    m_tmrIndicator->setObjectName(QStringLiteral("tmrIndicator"));
+    m_tmrIndicator->setSingleShot(true);
+    m_tmrIndicator->setInterval(indicatorMs);
+    connect(m_tmrIndicator, &QTimer::timeout, this, &DMMChart::slotTmrIndicatorTimeout);
+    m_lines.append(new ChartLine(this, QColor(250, 150, 0)));
+}
+
+DMMChart::~DMMChart()
+{
+    qDeleteAll(m_lines);
+}
+
+void DMMChart::addPoint(ChartPoint* point, int line)
+{
+    if (!point)
+        return;
+    if (line < 0 || line >= m_lines.size()) {
+        // Nobody else would ever free it.
+        delete point;
+        return;
+    }
+    m_lines.at(line)->appendPoint(point);
+    if (!m_selecting && !m_zoomHold) {
+        m_gridDirty = true;
+        update();
+    }
+}
+
+void DMMChart::clearPoints()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        for (ChartLine* l : qAsConst(m_lines))
+            l->clearPoints();
+        // A held window would point at points that no longer exist.
+        if (m_zoomHold) {
+            m_zoomHold = false;
+            m_firstIndex = 0;
+            m_lastIndex = -1;
+            m_indicatorIndex = -1;
+        }
+    }
+    m_gridDirty = true;
+    update();
+}
+
+bool DMMChart::hasData() const
+{
+    for (const ChartLine* l : m_lines) {
+        if (l->pointCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+bool DMMChart::saveImage(const QString& fileName)
+{
+    if (m_finalLayer.isNull())
+        return false;
+    const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix))
+        return false;
+    return m_finalLayer.save(fileName);
+}
+
+void DMMChart::setMarginLeft(int margin)
+{
+    m_marginLeft = margin;
+    m_gridDirty = true;
+    update();
+}
+
+void DMMChart::setMarginBottom(int margin)
+{
+    m_marginBottom = margin;
+}
+
+void DMMChart::setYTitle(const QString& title)
+{
+    if (title == m_yTitle)
+        return;
+    m_yTitle = title;
+    m_gridDirty = true;
+    update();
+}
+
+void DMMChart::setXTitle(const QString& title)
+{
+    if (title == m_xTitle)
+        return;
+    m_xTitle = title;
+    m_gridDirty = true;
+    update();
+}
+
+void DMMChart::setDecimals(int decimals)
+{
+    m_decimals = decimals;
+}
+
+const ChartLine* DMMChart::line(int index) const
+{
+    return index >= 0 && index < m_lines.size() ? m_lines.at(index) : nullptr;
+}
+
+int DMMChart::xGridStep(double pixelsPerPoint, int minPixels)
+{
+    if (!(pixelsPerPoint > 0))
+        return 0;
+    for (int s : {1, 2, 3, 5, 10, 20, 30, 40}) {
+        if (s * pixelsPerPoint >= minPixels)
+            return s;
+    }
+    return int(multipleOf50(pixelsPerPoint, minPixels, INT_MAX));
+}
+
+double DMMChart::yGridStep(double pixelsPerUnit, int minPixels)
+{
+    if (!(pixelsPerUnit > 0))
+        return 0.0;
+    for (double s : {0.00001, 0.0001, 0.001, 0.01, 0.1, 0.2, 0.3, 0.5, 0.8, 1.0, 2.0, 3.0, 5.0, 10.0, 20.0,
+                     30.0, 40.0}) {
+        if (s * pixelsPerUnit >= minPixels)
+            return s;
+    }
+    return multipleOf50(pixelsPerUnit, minPixels, 1e300);
+}
+
+int DMMChart::zeroY() const
+{
+    if (m_minValue >= 0 && m_maxValue >= 0)
+        return m_plotRect.bottom();
+    if (m_maxValue >= 0)
+        return int(m_plotRect.top() + m_yScale * m_maxValue);
+    return m_plotRect.top();
+}
+
+int DMMChart::indexAtX(int x) const
+{
+    if (m_lines.isEmpty())
+        return -1;
+    const QVector<int>& pointX = m_lines.first()->pointX();
+    const int count = pointX.size();
+    if (count == 0)
+        return -1;
+    if (x < 0)
+        return 0;
+    if (x > m_plotRect.width())
+        return count - 1;
+    for (int k = 0; k < count; ++k) {
+        if (pointX.at(k) == x)
+            return k;
+        if (pointX.at(k) > x) {
+            const int p = std::max(k - 1, 0);
+            return std::abs(pointX.at(p) - x) > std::abs(pointX.at(k) - x) ? k : p;
+        }
+    }
+    return count - 1;
+}
+
+void DMMChart::slotTmrIndicatorTimeout()
+{
+    m_indicatorVisible = false;
+    update();
+}
+
+QPoint DMMChart::plotPosition(const QPoint& widgetPos) const
+{
+    const int x = std::max(0, std::min(widgetPos.x() - m_plotRect.left(), m_plotRect.width()));
+    const int y = std::max(0, std::min(widgetPos.y() - m_plotRect.top(), m_plotRect.height()));
+    return QPoint(x, y);
+}
+
+void DMMChart::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && hasData()) {
+        m_indicatorIndex = -1;
+        m_indicatorVisible = false;
+        update();
+        if (!m_selecting) {
+            m_selecting = true;
+            m_selStart = m_selEnd = plotPosition(event->pos());
+        }
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void DMMChart::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = plotPosition(event->pos());
+    if (m_selecting) {
+        m_selEnd = pos;
+        m_overlayDirty = true;
+        update();
+    } else {
+        const int k = indexAtX(pos.x());
+        m_indicatorVisible = k != -1 && k != m_indicatorIndex;
+        if (m_indicatorVisible) {
+            m_indicatorIndex = k;
+            m_tmrIndicator->stop();
+            m_tmrIndicator->start(indicatorMs);
+            m_indicatorDirty = true;
+            update();
+        }
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void DMMChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_selecting) {
+        if (m_selEnd.x() > m_selStart.x() && m_selEnd.y() > m_selStart.y()) {
+            const QVector<int> pointX = m_lines.isEmpty() ? QVector<int>() : m_lines.first()->pointX();
+            const int count = pointX.size();
+            int first = -1;
+            int last = -1;
+            for (int k = 0; k < count && (first == -1 || last == -1); ++k) {
+                if (first == -1 && pointX.at(k) >= m_selStart.x())
+                    first = k;
+                if (last == -1 && pointX.at(k) >= m_selEnd.x())
+                    last = std::max(k - 1, 1);
+            }
+            if (first == -1)
+                first = 0;
+            if (last == -1 || last > count - 1)
+                last = count - 1;
+            if (last - first > 0) {
+                m_zoomHold = true;
+                m_lastIndex = m_firstIndex + last;
+                m_firstIndex = m_firstIndex + first;
+            }
+        } else {
+            m_zoomHold = false;
+        }
+        m_selecting = false;
+        m_gridDirty = true;
+        update();
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void DMMChart::resizeEvent(QResizeEvent* event)
+{
+    const QSize size = event->size();
+    m_plotRect = QRect(m_marginLeft, m_marginTop, size.width() - m_marginLeft - m_marginRight,
+                       size.height() - m_marginTop - m_marginBottom);
+    m_gridLayer = QPixmap(size);
+    m_gridDirty = true;
+    QFrame::resizeEvent(event);
+}
+
+void DMMChart::prepareRebuild()
+{
+    const int count = m_lines.isEmpty() ? 0 : m_lines.first()->pointCount();
+    // A held window must still lie within the points; otherwise follow all of them again.
+    if (m_zoomHold && (m_firstIndex < 0 || m_lastIndex >= count || m_lastIndex < m_firstIndex))
+        m_zoomHold = false;
+    if (!m_zoomHold) {
+        m_firstIndex = 0;
+        m_lastIndex = count - 1;
+    }
+    computeScale();
+    for (ChartLine* l : qAsConst(m_lines))
+        l->computePixels();
+    computeGrid();
+}
+
+void DMMChart::computeScale()
+{
+    for (ChartLine* l : qAsConst(m_lines))
+        l->computeRange();
+    m_minValue = -1.0;
+    m_maxValue = 1.0;
+    for (const ChartLine* l : qAsConst(m_lines)) {
+        if (l->maxValue() > m_maxValue)
+            m_maxValue = l->maxValue();
+        if (l->minValue() <= m_minValue)
+            m_minValue = l->minValue();
+    }
+    m_maxValue = m_maxValue + std::fabs(m_maxValue) / 10;
+    m_minValue = m_minValue - std::fabs(m_minValue) / 10;
+    m_yScale = m_plotRect.height() / (m_maxValue - m_minValue);
+    m_xScale = 0.0;
+    if (m_lastIndex - m_firstIndex >= 0)
+        m_xScale = double(m_plotRect.width()) / (m_lastIndex - m_firstIndex + 1);
+    for (ChartLine* l : qAsConst(m_lines))
+        l->setScales(m_xScale, m_yScale);
+}
+
+void DMMChart::computeGrid()
+{
+    m_xGridCount = m_yGridCountPos = m_yGridCountNeg = 0;
+    if (!hasData())
+        return;
+    m_xGridPoints = xGridStep(m_xScale, 80);
+    m_xGridPixels = m_xGridPoints * m_xScale;
+    m_yGridValue = yGridStep(m_yScale, 30);
+    m_yGridPixels = m_yScale * m_yGridValue;
+    // A plot squeezed below its margins has no room for a grid.
+    if (!(m_xGridPixels > 0) || !(m_yGridPixels > 0))
+        return;
+    m_xGridCount = int(m_plotRect.width() / m_xGridPixels);
+
+    const int up = int(m_maxValue * m_yScale / m_yGridPixels);
+    const int down = int(std::fabs(m_minValue) * m_yScale / m_yGridPixels);
+    if (m_minValue >= 0 && m_maxValue >= 0) {
+        m_yGridCountPos = up;
+        m_yGridCountNeg = 0;
+    } else if (m_minValue <= 0) {
+        m_yGridCountPos = m_maxValue >= 0 ? up : 0;
+        m_yGridCountNeg = down;
+    }
+}
+
+void DMMChart::paintEvent(QPaintEvent* event)
+{
+    QPainter widgetPainter(this);
+    {
+        QMutexLocker locker(&m_mutex);
+        bool rebuilt = false;
+        if (m_gridDirty) {
+            m_gridDirty = false;
+            prepareRebuild();
+            if (!m_gridLayer.isNull()) {
+                QPainter p(&m_gridLayer);
+                p.fillRect(0, 0, width(), height(), m_backgroundColor);
+                p.save();
+                drawAxes(p);
+                p.restore();
+            }
+            rebuilt = true;
+        }
+        if (m_curveDirty || rebuilt) {
+            m_curveDirty = false;
+            m_curveLayer = m_gridLayer;
+            if (hasData() && !m_curveLayer.isNull()) {
+                QPainter p(&m_curveLayer);
+                for (const ChartLine* l : qAsConst(m_lines))
+                    drawLine(p, l);
+                rebuilt = true;
+            }
+        }
+        if (m_overlayDirty || rebuilt) {
+            m_overlayDirty = false;
+            m_overlayLayer = m_curveLayer;
+            if (m_selecting && !m_overlayLayer.isNull()) {
+                QPainter p(&m_overlayLayer);
+                drawSelection(p);
+            }
+            rebuilt = true;
+        }
+        if (m_indicatorDirty || rebuilt) {
+            // While the timer runs, every repaint recomposes so a hidden indicator goes away.
+            if (!m_tmrIndicator->isActive())
+                m_indicatorDirty = false;
+            m_finalLayer = m_overlayLayer;
+            if (hasData() && m_indicatorVisible && !m_finalLayer.isNull()) {
+                QPainter p(&m_finalLayer);
+                p.save();
+                drawIndicator(p);
+                p.restore();
+            }
+        }
+    }
+    widgetPainter.drawPixmap(0, 0, width(), height(), m_finalLayer);
+    QFrame::paintEvent(event);
+}
+
+void DMMChart::drawAxes(QPainter& painter)
+{
+    const QFontMetrics fm = painter.fontMetrics();
+    const int h = fm.height();
+    const int L = m_plotRect.left();
+    const int T = m_plotRect.top();
+    const int R = m_plotRect.right();
+    const int B = m_plotRect.bottom();
+    const QPen solid = painter.pen();
+    const QPen dotted(Qt::black, 1, Qt::DotLine);
+    const bool data = hasData();
+
+    painter.drawLine(L - 1, B + 1, R + 1, B + 1);
+
+    if (data) {
+        QVector<QLine> ticks;
+        QVector<QLine> grid;
+        for (int i = 0; i < m_xGridCount; ++i) {
+            const int x = int(i * m_xGridPixels + L + 0.5);
+            ticks.append(QLine(x, B, x, B + 5));
+            grid.append(QLine(x, T, x, B));
+        }
+        painter.drawLines(ticks);
+        painter.setPen(dotted);
+        painter.drawLines(grid);
+        painter.setPen(solid);
+
+        const QList<ChartPoint*> points = m_lines.first()->points();
+        for (int i = 0; i < m_xGridCount; ++i) {
+            const int index = m_xGridPoints * i + m_firstIndex;
+            if (index < 0 || index >= points.size())
+                break;
+            const int x = int(i * m_xGridPixels + L + 0.5);
+            const QString text = points.at(index)->time.toString(QStringLiteral("hh:mm:ss"));
+            const int w = fm.horizontalAdvance(text);
+            painter.drawText(QRect(x - w / 2, B + 7, w, h), textFlags, text);
+        }
+    }
+
+    painter.drawLine(m_marginLeft - 1, m_marginTop - 1, m_marginLeft - 1, B + 1);
+
+    if (data) {
+        const int zero = zeroY();
+        // Upper half first, then the lower half; both start on the zero line.
+        for (int half = 0; half < 2; ++half) {
+            const bool lower = half == 1;
+            const int steps = lower ? m_yGridCountNeg : m_yGridCountPos;
+            QVector<QLine> ticks;
+            QVector<QLine> grid;
+            QVector<int> rows;
+            for (int j = 0; j <= steps; ++j) {
+                const int y = lower ? int(j * m_yGridPixels + zero) : int(zero - j * m_yGridPixels);
+                rows.append(y);
+                ticks.append(QLine(L, y, L - 5, y));
+                grid.append(QLine(L, y, L + m_plotRect.width(), y));
+            }
+            painter.drawLines(ticks);
+            painter.setPen(dotted);
+            painter.drawLines(grid);
+            painter.setPen(solid);
+            for (int j = 0; j <= steps; ++j) {
+                const QString text = valueLabel(j * m_yGridValue, m_decimals, lower);
+                const int w = fm.horizontalAdvance(text);
+                painter.drawText(QRect(L - 5 - w - 2, rows.at(j) - h / 2, w, h), textFlags, text);
+            }
+        }
+    }
+
+    const int tw = fm.horizontalAdvance(m_yTitle);
+    const int ref = fm.horizontalAdvance(QStringLiteral("000.0k "));
+    painter.save();
+    painter.translate((m_marginLeft - ref) / 2 - h / 2, tw / 2 + m_plotRect.height() / 2 + T);
+    painter.rotate(-90);
+    painter.drawText(QRect(0, 0, tw, h), textFlags, m_yTitle);
+    painter.restore();
+
+    // Placed from the value title's width, not its own.
+    painter.drawText(QRect(L + m_plotRect.width() / 2 - tw, B + h + (m_marginBottom - h) / 2,
+                           fm.horizontalAdvance(m_xTitle), h),
+                     textFlags, m_xTitle);
+}
+
+void DMMChart::drawLine(QPainter& painter, const ChartLine* series)
+{
+    const QList<ChartPoint*> points = series->points();
+    if (points.isEmpty())
+        return;
+    const int last = std::min(m_lastIndex, points.size() - 1);
+    const int first = std::max(m_firstIndex, 0);
+    if (last < first)
+        return;
+    const int L = m_plotRect.left();
+    const int zero = zeroY();
+    const double xScale = series->xScale();
+    const double yScale = series->yScale();
+    QPolygon vertices(last - first + 1);
+    for (int i = first; i <= last; ++i) {
+        const int k = i - first;
+        vertices.setPoint(k, int(k * xScale + L), int(zero - yScale * points.at(i)->value));
+    }
+    painter.setPen(QPen(series->color(), 1, Qt::SolidLine));
+    painter.drawPolyline(vertices);
+}
+
+void DMMChart::drawSelection(QPainter& painter)
+{
+    const int L = m_plotRect.left();
+    const int T = m_plotRect.top();
+    QPolygon rect;
+    rect << QPoint(L + m_selStart.x(), T + m_selStart.y()) << QPoint(L + m_selEnd.x(), T + m_selStart.y())
+         << QPoint(L + m_selEnd.x(), T + m_selEnd.y()) << QPoint(L + m_selStart.x(), T + m_selEnd.y());
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(rect);
+}
+
+void DMMChart::drawIndicator(QPainter& painter)
+{
+    if (!hasData() || m_indicatorIndex == -1)
+        return;
+    const QVector<int>& pointX = m_lines.first()->pointX();
+    if (m_indicatorIndex >= pointX.size())
+        m_indicatorIndex = pointX.size() - 1;
+    if (m_indicatorIndex < 0)
+        return;
+
+    const QFontMetrics fm = painter.fontMetrics();
+    const int h = fm.height();
+    const int T = m_plotRect.top();
+    const int B = m_plotRect.bottom();
+    const int R = m_plotRect.right();
+    painter.setPen(m_indicatorColor);
+
+    int x = m_plotRect.left() + pointX.at(m_indicatorIndex);
+    painter.drawLine(x, T, x, B);
+
+    int bottom = T;
+    for (const ChartLine* l : qAsConst(m_lines)) {
+        const int index = m_firstIndex + m_indicatorIndex;
+        if (index < 0 || index >= l->pointCount())
+            continue;
+        const ChartPoint* point = l->points().at(index);
+        const QString text =
+            QStringLiteral("%1: %2\r\n")
+                .arg(point->time.toString(QStringLiteral("hh:mm:ss")), point->label.toString());
+        const int w = fm.horizontalAdvance(text);
+        if (x + 2 + w >= R)
+            x = x - 2 - w;
+        else
+            x = x + 2;
+        painter.drawText(QRect(x, bottom - h, w, h), textFlags, text);
+        bottom = bottom - h + 1;
+    }
+}

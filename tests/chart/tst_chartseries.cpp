@@ -1,0 +1,276 @@
+#include "chartfixture.h"
+
+#include <QPointer>
+
+using namespace chartfixture;
+
+class TestChartSeries : public QObject
+{
+    Q_OBJECT
+private slots:
+    void construction();
+    void computations_data();
+    void computations();
+    void xGridStep_data();
+    void xGridStep();
+    void yGridStep_data();
+    void yGridStep();
+    void setters_data();
+    void setters();
+    void addPointRepaintsOnce();
+    void addPointToMissingSeries();
+    void seriesDestroyedWithChart();
+};
+
+void TestChartSeries::construction()
+{
+    DMMChart chart;
+    QCOMPARE(chart.lineCount(), 1);
+    QCOMPARE(chart.line(0)->color(), QColor(250, 150, 0));
+    QCOMPARE(chart.line(0)->chart(), &chart);
+    QCOMPARE(chart.line(0)->parent(), nullptr);
+    QVERIFY(chart.hasMouseTracking());
+    QVERIFY(!chart.hasData());
+    QCOMPARE(chart.indicatorIndex(), -1);
+    QCOMPARE(chart.indicatorColor(), QColor(0, 100, 250));
+    QCOMPARE(chart.backgroundColor(), QColor(Qt::white));
+    auto* timer = chart.findChild<QTimer*>(QStringLiteral("tmrIndicator"));
+    QVERIFY(timer);
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 3000);
+    QVERIFY(!timer->isActive());
+}
+
+void TestChartSeries::computations_data()
+{
+    QTest::addColumn<QVector<double>>("values");
+    QTest::addColumn<double>("xScale");
+    QTest::addColumn<double>("minValue");
+    QTest::addColumn<double>("maxValue");
+    QTest::addColumn<int>("xGridPoints");
+    QTest::addColumn<double>("xGridPixels");
+    QTest::addColumn<int>("xGridCount");
+    QTest::addColumn<double>("yGridValue");
+    QTest::addColumn<int>("yGridCountPos");
+    QTest::addColumn<int>("yGridCountNeg");
+    QTest::addColumn<int>("zeroOffset"); // zeroY below the plot's top
+
+    // All on a 700 x 400 plot.
+    QTest::addRow("100 points 0..550")
+        << ramp(100, 550) << 7.0 << -1.1 << 605.0 << 20 << 140.0 << 5 << 50.0 << 12 << 0 << 399;
+    QTest::addRow("within -1..1") << QVector<double>{-1, -0.4, 0.25, 1, 0.9} << 140.0 << -1.1 << 1.1 << 1
+                                  << 140.0 << 5 << 0.2 << 5 << 5 << 200;
+    QTest::addRow("single point of 5")
+        << QVector<double>{5} << 700.0 << -1.1 << 5.5 << 1 << 700.0 << 1 << 0.5 << 11 << 2 << 333;
+    QTest::addRow("minimum of -20") << QVector<double>{-20, 3, 0, -5} << 175.0 << -22.0 << 3.3 << 1 << 175.0
+                                    << 4 << 2.0 << 1 << 11 << 52;
+    QTest::addRow("no points") << QVector<double>{} << 0.0 << -1.1 << 1.1 << 0 << 0.0 << 0 << 0.0 << 0 << 0
+                               << 200;
+}
+
+void TestChartSeries::computations()
+{
+    QFETCH(QVector<double>, values);
+    QFETCH(double, xScale);
+    QFETCH(double, minValue);
+    QFETCH(double, maxValue);
+    QFETCH(int, xGridPoints);
+    QFETCH(double, xGridPixels);
+    QFETCH(int, xGridCount);
+    QFETCH(double, yGridValue);
+    QFETCH(int, yGridCountPos);
+    QFETCH(int, yGridCountNeg);
+    QFETCH(int, zeroOffset);
+
+    DMMChart chart;
+    fill(chart, values);
+    QVERIFY(showWithPlot(chart, 700, 400));
+    snapshot(chart);
+
+    QCOMPARE(chart.plotRect(), QRect(60, 40, 700, 400));
+    QCOMPARE(chart.firstIndex(), 0);
+    QCOMPARE(chart.lastIndex(), values.size() - 1);
+    QCOMPARE(chart.xScale(), xScale);
+    QCOMPARE(chart.minValue(), minValue);
+    QCOMPARE(chart.maxValue(), maxValue);
+    QCOMPARE(chart.yScale(), 400 / (maxValue - minValue));
+    QCOMPARE(chart.xGridPoints(), xGridPoints);
+    QCOMPARE(chart.xGridPixels(), xGridPixels);
+    QCOMPARE(chart.xGridCount(), xGridCount);
+    QCOMPARE(chart.yGridValue(), yGridValue);
+    QCOMPARE(chart.yGridPixels(), chart.yScale() * yGridValue);
+    QCOMPARE(chart.yGridCountPos(), yGridCountPos);
+    QCOMPARE(chart.yGridCountNeg(), yGridCountNeg);
+    QCOMPARE(chart.zeroY(), chart.plotRect().top() + zeroOffset);
+
+    // The series carry the chart's scales and one position per visible point.
+    const ChartLine* line = chart.line(0);
+    QCOMPARE(line->xScale(), chart.xScale());
+    QCOMPARE(line->yScale(), chart.yScale());
+    QCOMPARE(line->pointX().size(), values.size());
+    for (int k = 0; k < values.size(); ++k)
+        QCOMPARE(line->pointX().at(k), int(k * xScale + 0.5));
+}
+
+void TestChartSeries::xGridStep_data()
+{
+    QTest::addColumn<double>("pixelsPerPoint");
+    QTest::addColumn<int>("minPixels");
+    QTest::addColumn<int>("step");
+
+    QTest::addRow("exactly one point wide") << 80.0 << 80 << 1;
+    QTest::addRow("just short of one point") << 79.9 << 80 << 2;
+    QTest::addRow("three") << 27.0 << 80 << 3;
+    QTest::addRow("five") << 16.0 << 80 << 5;
+    QTest::addRow("ten") << 8.0 << 80 << 10;
+    QTest::addRow("worked example") << 7.0 << 80 << 20;
+    QTest::addRow("thirty") << 2.7 << 80 << 30;
+    QTest::addRow("forty") << 2.0 << 80 << 40;
+    QTest::addRow("first multiple of 50") << 1.9 << 80 << 50;
+    QTest::addRow("50 just too short") << 1.59 << 80 << 100;
+    QTest::addRow("exact product") << 0.25 << 25 << 100;
+    QTest::addRow("million points") << 0.0007 << 80 << 114300;
+    QTest::addRow("no scale") << 0.0 << 80 << 0;
+    QTest::addRow("negative scale") << -3.0 << 80 << 0;
+}
+
+void TestChartSeries::xGridStep()
+{
+    QFETCH(double, pixelsPerPoint);
+    QFETCH(int, minPixels);
+    QFETCH(int, step);
+    QCOMPARE(DMMChart::xGridStep(pixelsPerPoint, minPixels), step);
+}
+
+void TestChartSeries::yGridStep_data()
+{
+    QTest::addColumn<double>("pixelsPerUnit");
+    QTest::addColumn<int>("minPixels");
+    QTest::addColumn<double>("step");
+
+    QTest::addRow("finest") << 4e6 << 30 << 0.00001;
+    QTest::addRow("ten thousandth") << 4e5 << 30 << 0.0001;
+    QTest::addRow("thousandth") << 4e4 << 30 << 0.001;
+    QTest::addRow("hundredth") << 4e3 << 30 << 0.01;
+    QTest::addRow("no 0.02 or 0.05 before 0.1") << 1000.0 << 30 << 0.1;
+    QTest::addRow("within -1..1 on 400 pixels") << 400 / 2.2 << 30 << 0.2;
+    QTest::addRow("0.3") << 110.0 << 30 << 0.3;
+    QTest::addRow("0.5") << 61.0 << 30 << 0.5;
+    QTest::addRow("0.8 between 0.5 and 1") << 40.0 << 30 << 0.8;
+    QTest::addRow("one") << 31.0 << 30 << 1.0;
+    QTest::addRow("two") << 16.0 << 30 << 2.0;
+    QTest::addRow("three") << 11.0 << 30 << 3.0;
+    QTest::addRow("five") << 7.0 << 30 << 5.0;
+    QTest::addRow("ten") << 3.1 << 30 << 10.0;
+    QTest::addRow("twenty") << 1.6 << 30 << 20.0;
+    QTest::addRow("thirty") << 1.1 << 30 << 30.0;
+    QTest::addRow("forty, exact product") << 0.75 << 30 << 40.0;
+    QTest::addRow("worked example") << 400 / 606.1 << 30 << 50.0;
+    QTest::addRow("50 just too short") << 0.5 << 30 << 100.0;
+    QTest::addRow("megaohm range") << 400 / 2.75e6 << 30 << 206250.0;
+    QTest::addRow("no scale") << 0.0 << 30 << 0.0;
+}
+
+void TestChartSeries::yGridStep()
+{
+    QFETCH(double, pixelsPerUnit);
+    QFETCH(int, minPixels);
+    QFETCH(double, step);
+    QCOMPARE(DMMChart::yGridStep(pixelsPerUnit, minPixels), step);
+}
+
+void TestChartSeries::setters_data()
+{
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<bool>("repaints");
+
+    QTest::addRow("margin left") << "marginLeft" << true;
+    QTest::addRow("margin bottom") << "marginBottom" << false;
+    QTest::addRow("decimals") << "decimals" << false;
+    QTest::addRow("new x title") << "xTitle" << true;
+    QTest::addRow("new y title") << "yTitle" << true;
+    QTest::addRow("same x title") << "sameXTitle" << false;
+    QTest::addRow("same y title") << "sameYTitle" << false;
+}
+
+void TestChartSeries::setters()
+{
+    QFETCH(QString, setter);
+    QFETCH(bool, repaints);
+
+    CountingChart chart;
+    chart.setXTitle(QStringLiteral("Time"));
+    chart.setYTitle(QStringLiteral("Value(V)"));
+    fill(chart, ramp(10, 5));
+    QVERIFY(showWithPlot(chart, 400, 300));
+    settle();
+    const int before = chart.paints;
+
+    if (setter == "marginLeft")
+        chart.setMarginLeft(70);
+    else if (setter == "marginBottom")
+        chart.setMarginBottom(50);
+    else if (setter == "decimals")
+        chart.setDecimals(3);
+    else if (setter == "xTitle")
+        chart.setXTitle(QStringLiteral("Zeit"));
+    else if (setter == "yTitle")
+        chart.setYTitle(QStringLiteral("Value(M)"));
+    else if (setter == "sameXTitle")
+        chart.setXTitle(QStringLiteral("Time"));
+    else if (setter == "sameYTitle")
+        chart.setYTitle(QStringLiteral("Value(V)"));
+    settle();
+    QCOMPARE(chart.paints > before, repaints);
+
+    // Margins reach the plot only at the next resize.
+    QCOMPARE(chart.plotRect(), QRect(60, 40, 400, 300));
+    chart.resize(chart.size() + QSize(10, 10));
+    settle();
+    const int left = setter == "marginLeft" ? 70 : 60;
+    const int bottom = setter == "marginBottom" ? 50 : 40;
+    QCOMPARE(chart.plotRect(), QRect(left, 40, chart.width() - left - 20, chart.height() - 40 - bottom));
+}
+
+void TestChartSeries::addPointRepaintsOnce()
+{
+    CountingChart chart;
+    QVERIFY(showWithPlot(chart, 400, 300));
+    settle();
+    const int before = chart.paints;
+    // A burst of points costs one rebuild.
+    fill(chart, ramp(50, 10));
+    settle();
+    QCOMPARE(chart.paints, before + 1);
+    QCOMPARE(chart.lastIndex(), 49);
+    QVERIFY(chart.hasData());
+}
+
+void TestChartSeries::addPointToMissingSeries()
+{
+    DMMChart chart;
+    // Ownership passes even when the series does not exist; the sanitizer build sees a leak otherwise.
+    chart.addPoint(point(0, 1.0), 1);
+    chart.addPoint(point(0, 1.0), -1);
+    chart.addPoint(nullptr, 0);
+    QVERIFY(!chart.hasData());
+    QCOMPARE(chart.line(0)->pointCount(), 0);
+}
+
+void TestChartSeries::seriesDestroyedWithChart()
+{
+    QPointer<ChartLine> line;
+    {
+        DMMChart chart;
+        fill(chart, ramp(5, 1));
+        line = const_cast<ChartLine*>(chart.line(0));
+        QVERIFY(line);
+        const QList<ChartPoint*> copy = line->points();
+        QCOMPARE(copy.size(), 5);
+        QCOMPARE(copy.at(4)->value, 1.0);
+    }
+    QVERIFY(line.isNull());
+}
+
+QTEST_MAIN(TestChartSeries)
+#include "tst_chartseries.moc"

@@ -266,7 +266,8 @@ void MyDmm::parseFrame(const QByteArray& frame)
         // Superseded before the sampling timer could show it.
         delete pendingData;
         pendingData = nullptr;
-        if (m_sampleRate == 0)
+        // Without a sampling timer nothing would ever show a pending reading.
+        if (m_sampleRate <= 0)
             emit display(data);
         else
             pendingData = data;

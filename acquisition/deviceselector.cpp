@@ -19,16 +19,16 @@ constexpr int FallbackReadTimeoutMs = 100;
 struct DeviceSelector::Private
 {
     std::shared_ptr<HidBackend> backend;
-    quint16 ch9329Vid = 0;
-    quint16 ch9329Pid = 0;
-    quint16 cp2110Vid = 0;
-    quint16 cp2110Pid = 0;
+    // The chips' factory ids, so an unconfigured link still finds a stock bridge.
+    quint16 ch9329Vid = 0x1A86;
+    quint16 ch9329Pid = 0xE429;
+    quint16 cp2110Vid = 0x10C4;
+    quint16 cp2110Pid = 0xEA80;
     int baudrate = 9600;
     int readTimeoutMs = FallbackReadTimeoutMs;
-    int writeTimeoutMs = FallbackReadTimeoutMs; // kept for completeness: the link never writes
+    int writeTimeoutMs = 100; // stored only: the link never writes
 
     std::unique_ptr<HidDevice> device;
-    BridgeProtocol::Chip chip = BridgeProtocol::Chip::Cp2110;
     std::thread reader;
     std::atomic<bool> stopReading{false};
     // Bumped on every open and close, so chunks queued by an earlier reader are dropped.
@@ -127,7 +127,6 @@ bool DeviceSelector::open()
         return false;
 
     d->device = std::move(device);
-    d->chip = chip;
     // The CH9329 keeps its UART settings in the chip; only the CP2110 is set up from here.
     if (chip == BridgeProtocol::Chip::Cp2110 && !d->setUpCp2110()) {
         d->device.reset();

@@ -21,6 +21,13 @@ struct Item
     Clock::time_point ready;
 };
 
+// The queue is read on another thread; sharing the caller's buffer would tie the two threads
+// to one reference count for no gain.
+QByteArray ownCopy(const QByteArray& bytes)
+{
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
 } // namespace
 
 struct FakeHidBridge::State
@@ -47,6 +54,7 @@ struct FakeHidBridge::State
     bool failFeature = false;
     int failReportId = -1;
 
+    QList<std::uint32_t> openRequests;
     int openCount = 0;
     int openDevices = 0;
     int lastReadTimeout = 0;
@@ -125,6 +133,9 @@ public:
             return -1;
         if (m_state->failFeature && (m_state->failReportId < 0 || m_state->failReportId == data[0]))
             return -1;
+        // CP2110 purge with the receive bit drops whatever the UART had buffered.
+        if (m_state->chip == Chip::Cp2110 && data[0] == 0x43 && length > 1 && (data[1] & 0x02) != 0)
+            m_state->queue.clear();
         return static_cast<int>(length);
     }
 
@@ -177,6 +188,7 @@ FakeHidBridge::~FakeHidBridge()
 std::unique_ptr<HidDevice> FakeHidBridge::open(std::uint16_t vendorId, std::uint16_t productId)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->openRequests.append(static_cast<std::uint32_t>(vendorId) << 16 | productId);
     const bool cp2110 = m_state->chip == Chip::Cp2110;
     const std::uint16_t vid = cp2110 ? Cp2110VendorId : Ch9329VendorId;
     const std::uint16_t pid = cp2110 ? Cp2110ProductId : Ch9329ProductId;
@@ -276,7 +288,7 @@ void FakeHidBridge::pushUartBytes(const QByteArray& bytes)
         if (!queue.empty() && !queue.back().raw && queue.back().ready <= now)
             queue.back().bytes += bytes;
         else
-            queue.push_back({false, bytes, now});
+            queue.push_back({false, ownCopy(bytes), now});
     } else {
         // One item per byte, each readable once the line has carried it.
         Clock::time_point t = std::max(now, m_state->lineFreeAt);
@@ -297,7 +309,7 @@ void FakeHidBridge::pushRawReport(const QByteArray& report)
     Clock::time_point ready = Clock::now();
     if (!m_state->queue.empty())
         ready = std::max(ready, m_state->queue.back().ready);
-    m_state->queue.push_back({true, report, ready});
+    m_state->queue.push_back({true, ownCopy(report), ready});
     m_state->wake.notify_all();
 }
 
@@ -337,6 +349,12 @@ int FakeHidBridge::pendingUartBytes() const
             n += item.bytes.size();
     }
     return n;
+}
+
+QList<std::uint32_t> FakeHidBridge::openRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->openRequests;
 }
 
 int FakeHidBridge::openCount() const

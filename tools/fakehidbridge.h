@@ -57,6 +57,7 @@ public:
     void setFeatureReportsFail(bool fail, int reportId = -1);
 
     // Queues bytes from the tester's UART; they are packed into input reports as they are read.
+    // As on the chip, a CP2110 receive purge (feature report 0x43) discards what is still queued.
     void pushUartBytes(const QByteArray& bytes);
     // Queues one input report exactly as given, in line with the UART bytes.
     void pushRawReport(const QByteArray& report);
@@ -70,6 +71,8 @@ public:
     // UART bytes pushed but not yet read.
     int pendingUartBytes() const;
 
+    // Every open() request as (vendorId << 16) | productId, in order, failed ones included.
+    QList<std::uint32_t> openRequests() const;
     int openCount() const;   // successful open() calls
     int openDevices() const; // device objects currently alive
     int lastReadTimeout() const;

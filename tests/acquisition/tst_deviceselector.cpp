@@ -32,8 +32,8 @@ struct Link
                          [this](const byte* data, int len) {
                              if (QThread::currentThread() != qApp->thread())
                                  ++offThreadDeliveries;
-                             if (closedCount > 0)
-                                 ++deliveriesAfterClose;
+                             if (!selector->isActived())
+                                 ++deliveriesWhileClosed;
                              received.append(reinterpret_cast<const char*>(data), len);
                          });
         QObject::connect(selector.get(), &DeviceSelector::opened, selector.get(),
@@ -51,7 +51,7 @@ struct Link
     int openedCount = 0;
     int closedCount = 0;
     int offThreadDeliveries = 0;
-    int deliveriesAfterClose = 0;
+    int deliveriesWhileClosed = 0;
 };
 
 QByteArray pattern(int length, int seed = 0)
@@ -60,6 +60,19 @@ QByteArray pattern(int length, int seed = 0)
     for (int i = 0; i < length; ++i)
         bytes[i] = static_cast<char>((i * 31 + seed * 7 + 3) & 0xFF);
     return bytes;
+}
+
+// Waits for the reader without running the event loop, so that its chunks pile up undelivered.
+bool readerDrainsWithoutEvents(const FakeHidBridge& bridge, int belowBytes)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (bridge.pendingUartBytes() >= belowBytes) {
+        if (clock.elapsed() > 5000)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 // Lets already queued deliveries run, so that a missing or extra signal would show.
@@ -145,6 +158,11 @@ void TestDeviceSelector::burstsArriveInOrder()
     else
         link.bridge->setRandomPayloadSize(12345);
     QVERIFY(link.selector->open());
+    // The CP2110 is looked for first.
+    QList<std::uint32_t> requests = {0x10C4EA80};
+    if (chip == Chip::Ch9329)
+        requests << 0x1A86E429;
+    QCOMPARE(link.bridge->openRequests(), requests);
     if (chip == Chip::Ch9329)
         QVERIFY(link.bridge->featureReports().isEmpty()); // its UART is set up in the chip
 
@@ -299,7 +317,7 @@ void TestDeviceSelector::removalMidStream()
     }
     settle();
     QCOMPARE(link.closedCount, 1);
-    QCOMPARE(link.deliveriesAfterClose, 0);
+    QCOMPARE(link.deliveriesWhileClosed, 0);
 
     link.selector->close(); // already closed by the removal
     QCOMPARE(link.closedCount, 1);
@@ -377,13 +395,17 @@ void TestDeviceSelector::closeDropsUndeliveredChunks()
     link.bridge->setPayloadSize(1);
     QVERIFY(link.selector->open());
     link.bridge->pushUartBytes(pattern(2000));
-    // Wait until the reader has queued chunks the event loop has not delivered yet.
-    QTRY_VERIFY(link.bridge->pendingUartBytes() < 1900);
+    QVERIFY(readerDrainsWithoutEvents(*link.bridge, 1900));
+    QVERIFY(link.received.isEmpty()); // all of it still queued
     link.selector->close();
     QCOMPARE(link.closedCount, 1);
+    // Reopened before the old chunks were dispatched: they must not leak into the new session
+    // (the bridge's purge on open drops the bytes the old reader had not read yet).
+    QVERIFY(link.selector->open());
+    link.bridge->pushUartBytes("new");
+    QTRY_COMPARE(link.received, QByteArray("new"));
     settle();
-    QCOMPARE(link.deliveriesAfterClose, 0);
-    QVERIFY(pattern(2000).startsWith(link.received));
+    QCOMPARE(link.received, QByteArray("new"));
 }
 
 void TestDeviceSelector::setUpFailureFailsOpen_data()
@@ -423,7 +445,7 @@ void TestDeviceSelector::destroyWhileStreaming()
     QVERIFY(link.selector->open());
     QSignalSpy closedSpy(link.selector.get(), &DeviceSelector::closed);
     link.bridge->pushUartBytes(pattern(3000));
-    QTRY_VERIFY(link.bridge->pendingUartBytes() < 2900);
+    QVERIFY(readerDrainsWithoutEvents(*link.bridge, 2900));
 
     link.selector.reset();
     QCOMPARE(closedSpy.count(), 0);

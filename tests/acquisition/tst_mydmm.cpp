@@ -129,6 +129,7 @@ private slots:
     void openAndCloseForwarded();
     void usbRemovedCloses();
     void destructorDeletesPendingAndClosesLink();
+    void linkDestroyedFirst();
     void parseFrameIgnoresOthers_data();
     void parseFrameIgnoresOthers();
     void debugLines_data();
@@ -420,6 +421,21 @@ void TestMyDmm::destructorDeletesPendingAndClosesLink()
     QCOMPARE(linkClosed.count(), 1);
     QVERIFY(!link.isActived());
     QCOMPARE(bridge->openDevices(), 0);
+}
+
+void TestMyDmm::linkDestroyedFirst()
+{
+    auto bridge = std::make_shared<FakeHidBridge>();
+    auto link = std::make_unique<DeviceSelector>(bridge);
+    link->setCp2110VID(FakeHidBridge::Cp2110VendorId);
+    link->setCp2110PID(FakeHidBridge::Cp2110ProductId);
+    link->setReadTimeout(10);
+    MyDmm dmm(link.get());
+    QVERIFY(dmm.open());
+    link.reset();
+    QVERIFY(!dmm.isOpen());
+    QVERIFY(!dmm.open());
+    dmm.close();
 }
 
 void TestMyDmm::parseFrameIgnoresOthers_data()

@@ -1,0 +1,94 @@
+// options.xml: window geometry, dock layout and the four sampling options.
+#include "mydmm.h"
+#include "widget.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+QString optionsPath(const QString& dir)
+{
+    return dir + QStringLiteral("/options.xml");
+}
+
+void writeTextElement(QXmlStreamWriter& xml, const QString& name, const QString& text)
+{
+    xml.writeStartElement(name);
+    xml.writeCharacters(text);
+    xml.writeEndElement();
+}
+
+} // namespace
+
+void Widget::saveSettings()
+{
+    // Written beside the old file and renamed over it only when complete, so a crash or a
+    // full disk part-way never leaves a truncated options.xml behind.
+    QSaveFile file(optionsPath(m_settingsDir));
+    if (!file.open(QIODevice::WriteOnly)) {
+        QMessageBox::warning(this, QString(), tr("Can not open file."));
+        return;
+    }
+
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("options"));
+    writeTextElement(xml, QStringLiteral("Geometry"), QString::fromLatin1(saveGeometry().toHex()));
+    writeTextElement(xml, QStringLiteral("State"), QString::fromLatin1(saveState(0).toHex()));
+    writeTextElement(xml, QStringLiteral("SamplePoints"), QString::number(dmm->samplePoints()));
+    writeTextElement(xml, QStringLiteral("Infinite"), QString::number(dmm->isInfinite() ? 1 : 0));
+    writeTextElement(xml, QStringLiteral("SampleRate"), QString::number(dmm->sampleRate()));
+    writeTextElement(xml, QStringLiteral("SkipRepeat"), QString::number(dmm->isSkipRepeat() ? 1 : 0));
+    xml.writeEndElement();
+    xml.writeEndDocument();
+
+    // QSaveFile::commit() in Qt 5 does not notice a failed flush of its write buffer and would
+    // rename the truncated file over the old one, so the buffer is flushed and checked here.
+    if (xml.hasError() || !file.flush())
+        file.cancelWriting();
+    if (!file.commit())
+        QMessageBox::warning(this, QString(), tr("Can not open file."));
+}
+
+void Widget::restoreSettings()
+{
+    QFile file(optionsPath(m_settingsDir));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+
+    // Names are matched wherever they stand; only the first run of text of an element counts.
+    QString current;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() != QLatin1String("options"))
+                current = xml.name().toString();
+            continue;
+        }
+        if (token != QXmlStreamReader::Characters || current.isEmpty() || xml.isWhitespace())
+            continue;
+
+        const QString text = xml.text().toString();
+        const int n = text.toInt(nullptr, 10);
+        if (current == QLatin1String("Geometry"))
+            restoreGeometry(QByteArray::fromHex(text.toLatin1()));
+        else if (current == QLatin1String("State"))
+            restoreState(QByteArray::fromHex(text.toLatin1()), 0);
+        else if (current == QLatin1String("SamplePoints"))
+            dmm->setSamplePoints(n);
+        else if (current == QLatin1String("Infinite"))
+            dmm->setInfinite(n != 0);
+        else if (current == QLatin1String("SampleRate"))
+            dmm->setSampleRate(n);
+        else if (current == QLatin1String("SkipRepeat"))
+            dmm->setSkipRepeat(n != 0);
+        current.clear();
+    }
+    file.close();
+}

@@ -1,0 +1,248 @@
+#include "widget.h"
+
+#include "datamodel.h"
+#include "datamodelvolt.h"
+#include "deviceselector.h"
+#include "dmmchart.h"
+#include "dmmdata.h"
+#include "mydmm.h"
+#include "optiondialog.h"
+#include "ui_widget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSizePolicy>
+#include <QSpinBox>
+#include <QUrl>
+
+// The icons live in a static library; nothing references their object file, so the linker
+// would drop it unless the resource is pulled in by name.
+static void initAppResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+Widget::Widget(QWidget* parent, std::shared_ptr<HidBackend> hidBackend)
+    : QMainWindow(parent), m_hidBackend(std::move(hidBackend)),
+      m_settingsDir(QCoreApplication::applicationDirPath())
+{
+    initAppResources();
+    ui = new Ui::Widget;
+    dataModel = nullptr;
+    dataModelVolt = nullptr;
+    dmm = nullptr;
+    device = nullptr;
+    ui->setupUi(this);
+
+    initObj();
+    initWidget();
+    initSelf();
+    initConnec();
+}
+
+Widget::~Widget()
+{
+    dmm->close();
+    // Nothing may reach the form's widgets once it is gone.
+    disconnect(dmm, nullptr, this, nullptr);
+    delete ui;
+    ui = nullptr;
+    delete dmm;
+    delete device;
+    delete dataModel;
+    delete dataModelVolt;
+}
+
+void Widget::initObj()
+{
+    dataModel = new DataModel;
+    dataModelVolt = new DataModelVolt;
+
+    device = m_hidBackend ? new DeviceSelector(m_hidBackend) : new DeviceSelector();
+    device->setCh9329VID(0x1A86);
+    device->setCh9329PID(0xE429);
+    device->setCp2110VID(0x10C4);
+    device->setCp2110PID(0xEA80);
+    device->setBaudrate(9600);
+    device->setReadTimeout(100);
+    device->setWriteTimeout(100);
+
+    dmm = new MyDmm(device, nullptr);
+}
+
+void Widget::initConnec()
+{
+    connect(dmm, &MyDmm::opened, this, &Widget::slotDmmOpened);
+    connect(dmm, &MyDmm::closed, this, &Widget::slotDmmClosed);
+    connect(dmm, &MyDmm::message, this, &Widget::slotMessage);
+    connect(dmm, &MyDmm::display, this, &Widget::slotDmmDisplay);
+
+    for (QAction* action : {ui->actionConnect, ui->actionDisconnect, ui->actionOption, ui->actionClose})
+        connect(action, &QAction::triggered, this, &Widget::slotAction);
+}
+
+void Widget::initWidget()
+{
+    ui->stackedWgtDisplay->setCurrentIndex(0);
+    ui->stackedWgtTable->setCurrentIndex(0);
+    ui->stackedWgtChart->setCurrentIndex(0);
+
+    const auto setUpView = [](QTableView* view, QAbstractItemModel* model,
+                              std::initializer_list<int> widths) {
+        view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        view->horizontalHeader()->setSectionsClickable(false);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setModel(model);
+        int column = 0;
+        for (int w : widths)
+            view->setColumnWidth(column++, w);
+    };
+    setUpView(ui->tv, dataModel, {60, 135, 60, 40, 60, 43});
+    setUpView(ui->tvVolt, dataModelVolt, {60, 135, 60, 40});
+
+    const auto setUpChart = [](DMMChart* c, const QString& yTitle) {
+        c->setMarginLeft(70);
+        c->setMarginBottom(50);
+        c->setYTitle(yTitle);
+        c->setXTitle(tr("Time"));
+        c->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+        c->setDecimals(2);
+    };
+    setUpChart(ui->chart, tr("Value(M)"));
+    setUpChart(ui->chartVolt, tr("Value(V)"));
+    chart = ui->chart;
+    chartVolt = ui->chartVolt;
+
+    // Pushes Manual and Close to the far end of the toolbar.
+    auto* spacer = new QWidget(ui->mainToolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    ui->mainToolBar->addWidget(spacer);
+    ui->mainToolBar->addAction(ui->actionManual);
+    ui->mainToolBar->addAction(ui->actionClose);
+
+    initParamTable();
+}
+
+void Widget::initSelf()
+{
+    setWindowTitle(QStringLiteral("%1 v%2 ").arg(QStringLiteral("KX740R"), QStringLiteral("3.02")));
+    resize(1000, 600);
+
+    QRect desktop;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        desktop = screen->virtualGeometry();
+    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+
+    QWidget* central = takeCentralWidget();
+    delete central;
+
+    setDockNestingEnabled(true);
+    ui->mainToolBar->setWindowTitle(QStringLiteral("Toolbar"));
+}
+
+void Widget::closeEvent(QCloseEvent* event)
+{
+    dmm->close();
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}
+
+void Widget::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    restoreSettings();
+}
+
+void Widget::slotAction()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+
+    if (action == ui->actionConnect) {
+        // The action states follow opened(), not the result of open().
+        if (!dmm->open())
+            QMessageBox::critical(this, QString(), tr("Failed to open device."));
+    } else if (action == ui->actionDisconnect) {
+        dmm->close();
+    } else if (action == ui->actionOption) {
+        auto* dlg = new OptionDialog(this);
+        dlg->samplePoints->setValue(dmm->samplePoints());
+        dlg->infinite->setChecked(dmm->isInfinite());
+        dlg->sampleRate->setValue(dmm->sampleRate());
+        dlg->skipRepeat->setChecked(dmm->isSkipRepeat());
+        dlg->samplePoints->setEnabled(!dmm->isInfinite());
+        if (dlg->exec() == QDialog::Accepted) {
+            dmm->setSampleRate(dlg->sampleRate->value());
+            dmm->setInfinite(dlg->infinite->isChecked());
+            dmm->setSkipRepeat(dlg->skipRepeat->isChecked());
+            dmm->setSamplePoints(dlg->samplePoints->value());
+        }
+        delete dlg;
+    } else if (action == ui->actionClose) {
+        close();
+    }
+}
+
+void Widget::slotDmmOpened()
+{
+    ui->actionConnect->setEnabled(false);
+    ui->actionDisconnect->setEnabled(!ui->actionConnect->isEnabled());
+}
+
+void Widget::slotDmmClosed()
+{
+    ui->actionConnect->setEnabled(true);
+    ui->actionDisconnect->setEnabled(!ui->actionConnect->isEnabled());
+}
+
+void Widget::on_actionManual_triggered()
+{
+    // Resolved against the current directory; a missing file or viewer is not reported.
+    const QString path = QFileInfo(QStringLiteral("Software User Manual.pdf")).absoluteFilePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void Widget::on_actionDelete_triggered()
+{
+    const auto answer =
+        QMessageBox::question(this, QString(), tr("Are you sure you want to delete this data?"),
+                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+
+    if (ui->stackedWgtTable->currentIndex() != 0) {
+        dataModelVolt->clearData();
+        chartVolt->clearPoints();
+    } else {
+        dataModel->clearData();
+        chart->clearPoints();
+    }
+}
+
+void Widget::on_actionSaveImage_triggered()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Export the chart to a JPEG file."),
+                                                          QString(), QStringLiteral("JPEG File(*.jpg)"));
+    if (fileName.isEmpty())
+        return;
+
+    DMMChart* shown = ui->stackedWgtChart->currentIndex() == 0 ? chart : chartVolt;
+    if (shown->saveImage(fileName))
+        QMessageBox::information(this, QString(), tr("The chart is exported successfully."));
+}
+
+void Widget::slotMessage(QString msg)
+{
+    Q_UNUSED(msg)
+}

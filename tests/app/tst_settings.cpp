@@ -1,0 +1,365 @@
+#include "hidbackend.h"
+#include "modalwatcher.h"
+#include "mydmm.h"
+#include "widget.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+class NoBridge : public HidBackend
+{
+public:
+    std::unique_ptr<HidDevice> open(std::uint16_t, std::uint16_t) override { return nullptr; }
+};
+
+struct Options
+{
+    int points;
+    bool infinite;
+    int rate;
+    bool skip;
+};
+
+void setOptions(MyDmm* meter, const Options& o)
+{
+    meter->setSamplePoints(o.points);
+    meter->setInfinite(o.infinite);
+    meter->setSampleRate(o.rate);
+    meter->setSkipRepeat(o.skip);
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers every box with OK and keeps its text.
+ModalWatcher::Handler recordText(QStringList* texts)
+{
+    return [texts](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            *texts << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Options)
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void defaultsWrittenExactly();
+    void roundTrip();
+    void handWritten_data();
+    void handWritten();
+    void missingFileKeepsPlacement();
+    void everyShowRereadsFile();
+    void unwritableLocation_data();
+    void unwritableLocation();
+    void interruptedSaveKeepsOldFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    std::unique_ptr<Widget> makeWidget(const QString& dir) const
+    {
+        auto w = std::make_unique<Widget>(nullptr, std::make_shared<NoBridge>());
+        w->setSettingsDirectory(dir);
+        return w;
+    }
+    QString optionsPath() const { return m_dir->filePath(QStringLiteral("options.xml")); }
+};
+
+void TestSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSettings::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestSettings::defaultsWrittenExactly()
+{
+    auto w = makeWidget(m_dir->path());
+    QStringList boxes;
+    ModalWatcher watcher(recordText(&boxes));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "saveSettings"));
+    QVERIFY(boxes.isEmpty());
+
+    const QString expected = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<options>\n"
+                                            "    <Geometry>%1</Geometry>\n"
+                                            "    <State>%2</State>\n"
+                                            "    <SamplePoints>1000</SamplePoints>\n"
+                                            "    <Infinite>1</Infinite>\n"
+                                            "    <SampleRate>1000</SampleRate>\n"
+                                            "    <SkipRepeat>0</SkipRepeat>\n"
+                                            "</options>\n")
+                                 .arg(QString::fromLatin1(w->saveGeometry().toHex()),
+                                      QString::fromLatin1(w->saveState(0).toHex()));
+    QCOMPARE(QString::fromUtf8(readFile(optionsPath())), expected);
+}
+
+void TestSettings::roundTrip()
+{
+    QRect geometry;
+    {
+        auto w = makeWidget(m_dir->path());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->setGeometry(QRect(40, 50, 640, 420));
+        w->findChild<QToolBar*>(QStringLiteral("mainToolBar"))->hide();
+        setOptions(w->meter(), {37, false, 250, true});
+        geometry = w->geometry();
+        QVERIFY(w->close());
+    }
+    QVERIFY(QFile::exists(optionsPath()));
+
+    auto w = makeWidget(m_dir->path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->geometry(), geometry);
+    QVERIFY(w->findChild<QToolBar*>(QStringLiteral("mainToolBar"))->isHidden());
+    QCOMPARE(w->meter()->samplePoints(), 37);
+    QVERIFY(!w->meter()->isInfinite());
+    QCOMPARE(w->meter()->sampleRate(), 250);
+    QVERIFY(w->meter()->isSkipRepeat());
+    QVERIFY(w->meter()->samplingTimerId() != 0);
+}
+
+void TestSettings::handWritten_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<Options>("after");
+    QTest::addColumn<bool>("geometryApplied"); // %G% stands for a saved geometry of 30,40 600x400
+    QTest::addColumn<bool>("toolbarHidden");   // %S% stands for a saved state with the toolbar hidden
+
+    // Every row starts from these values.
+    const Options start{42, false, 500, true};
+
+    QTest::newRow("as written") << QByteArray("<?xml version=\"1.0\"?><options><SamplePoints>5</SamplePoints>"
+                                              "<Infinite>1</Infinite><SampleRate>250</SampleRate>"
+                                              "<SkipRepeat>0</SkipRepeat></options>")
+                                << Options{5, true, 250, false} << false << false;
+    QTest::newRow("nested under another root")
+        << QByteArray("<root><a><b><SampleRate>250</SampleRate></b></a><x><Infinite>1</Infinite></x></root>")
+        << Options{42, true, 250, true} << false << false;
+    QTest::newRow("reordered") << QByteArray("<options><SkipRepeat>0</SkipRepeat><SampleRate>70</SampleRate>"
+                                             "<Infinite>1</Infinite><SamplePoints>9</SamplePoints></options>")
+                               << Options{9, true, 70, false} << false << false;
+    QTest::newRow("repeated, last wins")
+        << QByteArray("<options><SampleRate>100</SampleRate><SampleRate>200</SampleRate></options>")
+        << Options{42, false, 200, true} << false << false;
+    QTest::newRow("empty elements change nothing")
+        << QByteArray("<options><SampleRate></SampleRate><SamplePoints/><Infinite>  \n </Infinite></options>")
+        << start << false << false;
+    QTest::newRow("abc counts as 0")
+        << QByteArray("<options><SampleRate>abc</SampleRate><SamplePoints>abc</SamplePoints>"
+                      "<SkipRepeat>abc</SkipRepeat></options>")
+        << Options{0, false, 0, false} << false << false;
+    QTest::newRow("zero sample points") << QByteArray("<options><SamplePoints>0</SamplePoints></options>")
+                                        << Options{0, false, 500, true} << false << false;
+    QTest::newRow("negative rate") << QByteArray("<options><SampleRate>-1</SampleRate></options>")
+                                   << Options{42, false, -1, true} << false << false;
+    QTest::newRow("Infinite 2") << QByteArray("<options><Infinite>2</Infinite></options>")
+                                << Options{42, true, 500, true} << false << false;
+    QTest::newRow("Infinite -1") << QByteArray("<options><Infinite>-1</Infinite></options>")
+                                 << Options{42, true, 500, true} << false << false;
+    QTest::newRow("SkipRepeat 0") << QByteArray("<options><SkipRepeat>0</SkipRepeat></options>")
+                                  << Options{42, false, 500, false} << false << false;
+    QTest::newRow("names are case-sensitive")
+        << QByteArray("<options><samplerate>5</samplerate><SKIPREPEAT>0</SKIPREPEAT></options>") << start
+        << false << false;
+    QTest::newRow("only the first run of text")
+        << QByteArray("<options><SampleRate>7<!-- note -->8</SampleRate></options>")
+        << Options{42, false, 7, true} << false << false;
+    QTest::newRow("malformed part-way")
+        << QByteArray(
+               "<options><SamplePoints>5</SamplePoints><Infinite>1</Infinite><<SampleRate>7</SampleRate>")
+        << Options{5, true, 500, true} << false << false;
+    QTest::newRow("mismatched end tag")
+        << QByteArray("<options><SamplePoints>6</Wrong><SampleRate>7</SampleRate></options>")
+        << Options{6, false, 500, true} << false << false;
+    QTest::newRow("not XML") << QByteArray("SampleRate=7") << start << false << false;
+    QTest::newRow("empty file") << QByteArray() << start << false << false;
+    QTest::newRow("geometry anywhere")
+        << QByteArray("<a><b><Geometry>%G%</Geometry></b></a>") << start << true << false;
+    QTest::newRow("state") << QByteArray("<options><State>%S%</State></options>") << start << false << true;
+    QTest::newRow("blobs that do not decode")
+        << QByteArray("<options><Geometry>zz0102</Geometry><State>00ff</State></options>") << start << false
+        << false;
+}
+
+void TestSettings::handWritten()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(Options, after);
+    QFETCH(bool, geometryApplied);
+    QFETCH(bool, toolbarHidden);
+
+    auto w = makeWidget(m_dir->path());
+    auto* toolbar = w->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+    const QRect initial = w->geometry();
+    const QRect stored(30, 40, 600, 400);
+    w->setGeometry(stored);
+    xml.replace("%G%", w->saveGeometry().toHex());
+    w->setGeometry(initial);
+    toolbar->hide();
+    xml.replace("%S%", w->saveState(0).toHex());
+    toolbar->show();
+
+    setOptions(w->meter(), {42, false, 500, true});
+    QVERIFY(writeFile(optionsPath(), xml));
+    QStringList boxes;
+    ModalWatcher watcher(recordText(&boxes));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "restoreSettings"));
+
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(w->meter()->samplePoints(), after.points);
+    QCOMPARE(w->meter()->isInfinite(), after.infinite);
+    QCOMPARE(w->meter()->sampleRate(), after.rate);
+    QCOMPARE(w->meter()->isSkipRepeat(), after.skip);
+    QCOMPARE(w->meter()->samplingTimerId() != 0, after.rate > 0);
+    QCOMPARE(w->geometry(), geometryApplied ? stored : initial);
+    QCOMPARE(toolbar->isHidden(), toolbarHidden);
+}
+
+void TestSettings::missingFileKeepsPlacement()
+{
+    auto w = makeWidget(m_dir->path());
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->size(), QSize(1000, 600));
+    QCOMPARE(w->pos(), QPoint((desktop.width() - 1000) / 2, (desktop.height() - 600) / 2));
+    QCOMPARE(w->meter()->samplePoints(), 1000);
+    QVERIFY(w->meter()->isInfinite());
+    QCOMPARE(w->meter()->sampleRate(), 1000);
+    QVERIFY(!w->meter()->isSkipRepeat());
+}
+
+void TestSettings::everyShowRereadsFile()
+{
+    QVERIFY(writeFile(optionsPath(), "<options><SampleRate>250</SampleRate></options>"));
+    auto w = makeWidget(m_dir->path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->meter()->sampleRate(), 250);
+
+    // A change made since (in the options dialog, say) is replaced when the window shows again.
+    w->meter()->setSampleRate(40);
+    w->hide();
+    w->show();
+    QCOMPARE(w->meter()->sampleRate(), 250);
+}
+
+void TestSettings::unwritableLocation_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    // Tests run as root, where permission bits do not stop a write, so the location is made
+    // unusable by its shape instead.
+    QTest::newRow("directory does not exist") << "missing";
+    QTest::newRow("directory is a file") << "file";
+    QTest::newRow("options.xml is a directory") << "dir";
+}
+
+void TestSettings::unwritableLocation()
+{
+    QFETCH(QString, kind);
+
+    QString dir = m_dir->path();
+    if (kind == QLatin1String("missing")) {
+        dir = m_dir->filePath(QStringLiteral("nowhere"));
+    } else if (kind == QLatin1String("file")) {
+        dir = m_dir->filePath(QStringLiteral("plain"));
+        QVERIFY(writeFile(dir, "not a directory"));
+    } else {
+        QVERIFY(QDir(dir).mkdir(QStringLiteral("options.xml")));
+    }
+
+    auto w = makeWidget(dir);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QStringList boxes;
+    {
+        ModalWatcher watcher(recordText(&boxes));
+        QVERIFY(w->close());
+    }
+    QCOMPARE(boxes, QStringList{QStringLiteral("Can not open file.")});
+    // Nothing else left behind: no options.xml, no half-written temporary file.
+    QStringList expected;
+    if (kind == QLatin1String("file"))
+        expected << QStringLiteral("plain");
+    else if (kind == QLatin1String("dir"))
+        expected << QStringLiteral("options.xml");
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), expected);
+    if (kind == QLatin1String("dir"))
+        QVERIFY(QFileInfo(optionsPath()).isDir());
+}
+
+void TestSettings::interruptedSaveKeepsOldFile()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray old = "<options><SampleRate>250</SampleRate></options>\n";
+    QVERIFY(writeFile(optionsPath(), old));
+    auto w = makeWidget(m_dir->path());
+
+    // A file size limit makes the write fail part-way, as a full disk would. The limit counts
+    // for root too.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64;
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+
+    QStringList boxes;
+    {
+        ModalWatcher watcher(recordText(&boxes));
+        QMetaObject::invokeMethod(w.get(), "saveSettings");
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(boxes, QStringList{QStringLiteral("Can not open file.")});
+    QCOMPARE(readFile(optionsPath()), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("options.xml")});
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

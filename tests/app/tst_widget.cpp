@@ -1,0 +1,845 @@
+#include "chartline.h"
+#include "chartpoint.h"
+#include "datamodel.h"
+#include "datamodelvolt.h"
+#include "dmmchart.h"
+#include "dmmdata.h"
+#include "fakehidbridge.h"
+#include "hidbackend.h"
+#include "modalwatcher.h"
+#include "mydmm.h"
+#include "optiondialog.h"
+#include "widget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A machine with no tester attached.
+class NoBridge : public HidBackend
+{
+public:
+    std::unique_ptr<HidDevice> open(std::uint16_t, std::uint16_t) override { return nullptr; }
+};
+
+struct BoxSeen
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Records the message box and presses `answer` on it.
+ModalWatcher::Handler answerBox(BoxSeen* seen, QMessageBox::StandardButton answer)
+{
+    return [seen, answer](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return; // left open: the watcher rejects it and the test sees leftOpen()
+        seen->icon = box->icon();
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->buttons = box->standardButtons();
+        if (QAbstractButton* button = box->button(answer))
+            button->click();
+    };
+}
+
+DmmData* record(int mode, int dataType, const QString& text)
+{
+    auto* d = new DmmData;
+    d->setMode(mode);
+    d->setDataType(dataType);
+    d->setValueText(text);
+    d->setReceiveTime(QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9)));
+    d->setMeasureTime(d->receiveTime());
+    return d;
+}
+
+ChartPoint* point(double value)
+{
+    auto* p = new ChartPoint;
+    p->time = QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9));
+    p->value = value;
+    p->label = QStringLiteral("x");
+    return p;
+}
+
+int pointCount(const DMMChart* chart)
+{
+    return chart->lineCount() > 0 ? chart->line(0)->pointCount() : 0;
+}
+
+bool isInside(const QObject* object, const QString& ancestorName)
+{
+    for (const QObject* o = object ? object->parent() : nullptr; o; o = o->parent()) {
+        if (o->objectName() == ancestorName)
+            return true;
+    }
+    return false;
+}
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+class TestWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void widgetTree_data();
+    void widgetTree();
+    void stackPages_data();
+    void stackPages();
+    void actions_data();
+    void actions();
+    void toolbars();
+    void window();
+    void docks_data();
+    void docks();
+    void readingPanelAtStart();
+    void tableViews_data();
+    void tableViews();
+    void charts_data();
+    void charts();
+
+    void connectWithoutBridge();
+    void connectAndDisconnect();
+    void closingWhileConnectedDisconnects();
+    void actionsFollowLinkSignals();
+    void destroyWhileConnected();
+
+    void deleteRecords_data();
+    void deleteRecords();
+
+    void optionsDialog_data();
+    void optionsDialog();
+    void optionsWhileConnected();
+
+    void manualOpensPdfFromCurrentDirectory();
+    void closeActionClosesAndSaves();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Widget> m_w;
+
+    Widget& makeWidget(std::shared_ptr<HidBackend> backend = std::make_shared<NoBridge>())
+    {
+        m_w = std::make_unique<Widget>(nullptr, std::move(backend));
+        m_w->setSettingsDirectory(m_dir->path());
+        return *m_w;
+    }
+    template <typename T> T* child(const char* name) const
+    {
+        return m_w->findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+void TestWidget::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestWidget::cleanup()
+{
+    m_w.reset();
+    m_dir.reset();
+}
+
+void TestWidget::widgetTree_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("inside");
+
+    const struct
+    {
+        const char* name;
+        const char* className;
+        const char* inside;
+    } rows[] = {
+        {"menuBar", "QMenuBar", ""},
+        {"mainToolBar", "QToolBar", ""},
+        {"statusBar", "QStatusBar", ""},
+        {"dwChart", "QDockWidget", ""},
+        {"dwLCD", "QDockWidget", ""},
+        {"dwRecord", "QDockWidget", ""},
+        {"tbChart", "QToolBar", "dwChart"},
+        {"stackedWgtChart", "QStackedWidget", "dwChart"},
+        {"chart", "DMMChart", "page_5"},
+        {"chartVolt", "DMMChart", "page_6"},
+        {"tbRecord", "QToolBar", "dwRecord"},
+        {"stackedWgtTable", "QStackedWidget", "dwRecord"},
+        {"tv", "QTableView", "page_3"},
+        {"tvVolt", "QTableView", "page_4"},
+        {"stackedWgtDisplay", "QStackedWidget", "dwLCD"},
+        {"frameHeader", "QFrame", "page"},
+        {"lblH1", "QLabel", "frameHeader"},
+        {"lblH2", "QLabel", "frameHeader"},
+        {"lblH3", "QLabel", "frameHeader"},
+        {"lblH4", "QLabel", "frameHeader"},
+        {"lblH5", "QLabel", "frameHeader"},
+        {"label123", "QLabel", "page"},
+        {"edtLCD", "QLineEdit", "page"},
+        {"lblUnit", "QLabel", "page"},
+        {"lblAbsorptionRatio", "QLabel", "page"},
+        {"lblTestCurrent", "QLabel", "page"},
+        {"lblStoreNum", "QLabel", "page"},
+        {"lblTestTime", "QLabel", "page"},
+        {"lblDatetime", "QLabel", "page"},
+        {"twParam", "QTableWidget", "page"},
+        {"label_2", "QLabel", "page_2"},
+        {"edtLCDVolt", "QLineEdit", "page_2"},
+        {"lblVoltUnit", "QLabel", "page_2"},
+        {"actionConnect", "QAction", ""},
+        {"actionDisconnect", "QAction", ""},
+        {"actionOption", "QAction", ""},
+        {"actionManual", "QAction", ""},
+        {"actionClose", "QAction", ""},
+        {"actionSaveImage", "QAction", ""},
+        {"actionDelete", "QAction", ""},
+        {"actionExport", "QAction", ""},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << r.name << r.className << r.inside;
+}
+
+void TestWidget::widgetTree()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, inside);
+
+    Widget& w = makeWidget();
+    const QList<QObject*> found = w.findChildren<QObject*>(name);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(QString::fromLatin1(found.first()->metaObject()->className()), className);
+    if (inside.isEmpty())
+        QCOMPARE(found.first()->parent(), static_cast<QObject*>(&w));
+    else
+        QVERIFY2(isInside(found.first(), inside), qPrintable(name + " is not inside " + inside));
+}
+
+void TestWidget::stackPages_data()
+{
+    QTest::addColumn<QString>("stack");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("content");
+
+    QTest::newRow("resistance chart") << "stackedWgtChart" << 0 << "page_5"
+                                      << "chart";
+    QTest::newRow("voltage chart") << "stackedWgtChart" << 1 << "page_6"
+                                   << "chartVolt";
+    QTest::newRow("resistance table") << "stackedWgtTable" << 0 << "page_3"
+                                      << "tv";
+    QTest::newRow("voltage table") << "stackedWgtTable" << 1 << "page_4"
+                                   << "tvVolt";
+    QTest::newRow("resistance panel") << "stackedWgtDisplay" << 0 << "page"
+                                      << "edtLCD";
+    QTest::newRow("voltage panel") << "stackedWgtDisplay" << 1 << "page_2"
+                                   << "edtLCDVolt";
+}
+
+void TestWidget::stackPages()
+{
+    QFETCH(QString, stack);
+    QFETCH(int, index);
+    QFETCH(QString, page);
+    QFETCH(QString, content);
+
+    Widget& w = makeWidget();
+    auto* s = w.findChild<QStackedWidget*>(stack);
+    QVERIFY(s);
+    QCOMPARE(s->count(), 2);
+    QCOMPARE(s->currentIndex(), 0);
+    QCOMPARE(s->widget(index)->objectName(), page);
+    QVERIFY(isInside(w.findChild<QWidget*>(content), page));
+}
+
+void TestWidget::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("connect") << "actionConnect"
+                             << "Connect"
+                             << "Connect"
+                             << ":/image/connect.png" << true;
+    QTest::newRow("disconnect") << "actionDisconnect"
+                                << "&Disconnect"
+                                << "Disconnect"
+                                << ":/image/disconnect.png" << false;
+    QTest::newRow("options") << "actionOption"
+                             << "&Options"
+                             << "Options"
+                             << ":/image/options.png" << true;
+    QTest::newRow("manual") << "actionManual"
+                            << "Manual"
+                            << "Manual"
+                            << ":/image/help.png" << true;
+    QTest::newRow("close") << "actionClose"
+                           << "C&lose"
+                           << "Close"
+                           << ":/image/exit.png" << true;
+    QTest::newRow("save image") << "actionSaveImage"
+                                << "Save"
+                                << "Save"
+                                << ":/image/save.png" << true;
+    QTest::newRow("delete") << "actionDelete"
+                            << "Delete"
+                            << "Delete"
+                            << ":/image/delete.png" << true;
+    QTest::newRow("export") << "actionExport"
+                            << "Export"
+                            << "Export the records to a file"
+                            << ":/image/save.png" << true;
+}
+
+void TestWidget::actions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, icon);
+    QFETCH(bool, enabled);
+
+    Widget& w = makeWidget();
+    auto* a = w.findChild<QAction*>(name);
+    QVERIFY(a);
+    QCOMPARE(a->text(), text);
+    QCOMPARE(a->toolTip(), toolTip);
+    QCOMPARE(a->isEnabled(), enabled);
+    QVERIFY(a->shortcut().isEmpty());
+
+    const QImage expected = QImage(icon).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(expected.size(), QSize(32, 32));
+    QCOMPARE(a->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), expected);
+}
+
+void TestWidget::toolbars()
+{
+    Widget& w = makeWidget();
+
+    auto* main = child<QToolBar>("mainToolBar");
+    const QList<QAction*> mainActions = main->actions();
+    QCOMPARE(mainActions.size(), 6);
+    QCOMPARE(mainActions.at(0), child<QAction>("actionConnect"));
+    QCOMPARE(mainActions.at(1), child<QAction>("actionDisconnect"));
+    QCOMPARE(mainActions.at(2), child<QAction>("actionOption"));
+    auto* spacerAction = qobject_cast<QWidgetAction*>(mainActions.at(3));
+    QVERIFY(spacerAction);
+    QWidget* spacer = main->widgetForAction(spacerAction);
+    QVERIFY(spacer);
+    QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(mainActions.at(4), child<QAction>("actionManual"));
+    QCOMPARE(mainActions.at(5), child<QAction>("actionClose"));
+
+    QCOMPARE(w.toolBarArea(main), Qt::TopToolBarArea);
+    QCOMPARE(main->iconSize(), QSize(16, 16));
+    QCOMPARE(main->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QVERIFY(main->isFloatable());
+    QCOMPARE(main->windowTitle(), QStringLiteral("Toolbar"));
+
+    const QList<QAction*> chartActions = {child<QAction>("actionSaveImage"), child<QAction>("actionDelete")};
+    const QList<QAction*> recordActions = {child<QAction>("actionDelete"), child<QAction>("actionExport")};
+    QCOMPARE(child<QToolBar>("tbChart")->actions(), chartActions);
+    QCOMPARE(child<QToolBar>("tbRecord")->actions(), recordActions);
+    for (const char* name : {"tbChart", "tbRecord"}) {
+        auto* tb = child<QToolBar>(name);
+        QVERIFY(!tb->isMovable());
+        QVERIFY(!tb->isFloatable());
+        QCOMPARE(tb->iconSize(), QSize(32, 16));
+        QCOMPARE(tb->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    }
+
+    // After the spacer has taken the free room, Manual and Close sit at the far end.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget* closeButton = main->widgetForAction(child<QAction>("actionClose"));
+    QWidget* optionButton = main->widgetForAction(child<QAction>("actionOption"));
+    QVERIFY(closeButton->geometry().right() > main->width() - closeButton->width() - 20);
+    QVERIFY(spacer->width() > optionButton->width());
+}
+
+void TestWidget::window()
+{
+    Widget& w = makeWidget();
+    QCOMPARE(w.objectName(), QStringLiteral("Widget"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("KX740R v3.02 "));
+    QCOMPARE(w.size(), QSize(1000, 600));
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    QCOMPARE(w.pos(), QPoint((desktop.width() - 1000) / 2, (desktop.height() - 600) / 2));
+    QVERIFY(!w.centralWidget());
+    QVERIFY(!w.findChild<QWidget*>(QStringLiteral("centralWidget")));
+    QVERIFY(w.isDockNestingEnabled());
+    QVERIFY(child<QMenuBar>("menuBar")->actions().isEmpty());
+    QCOMPARE(child<QStatusBar>("statusBar")->currentMessage(), QString());
+    QVERIFY(!w.testAttribute(Qt::WA_SetWindowIcon));
+}
+
+void TestWidget::docks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("maximum");
+
+    const QSize unbounded(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QTest::newRow("chart") << "dwChart"
+                           << "Chart" << int(Qt::RightDockWidgetArea) << QSize(200, 142) << unbounded;
+    QTest::newRow("display") << "dwLCD"
+                             << "Display" << int(Qt::LeftDockWidgetArea) << QSize(430, 320)
+                             << QSize(430, 320);
+    QTest::newRow("record") << "dwRecord"
+                            << "Record" << int(Qt::LeftDockWidgetArea) << QSize(0, 0) << unbounded;
+}
+
+void TestWidget::docks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(int, area);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, maximum);
+
+    Widget& w = makeWidget();
+    auto* dock = w.findChild<QDockWidget*>(name);
+    QVERIFY(dock);
+    QCOMPARE(dock->windowTitle(), title);
+    QCOMPARE(int(w.dockWidgetArea(dock)), area);
+    QCOMPARE(dock->features(), QDockWidget::NoDockWidgetFeatures);
+    QCOMPARE(dock->minimumSize(), minimum);
+    QCOMPARE(dock->maximumSize(), maximum);
+
+    // The record dock sits below the display dock.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect lcd = child<QDockWidget>("dwLCD")->geometry();
+    const QRect rec = child<QDockWidget>("dwRecord")->geometry();
+    QVERIFY(rec.top() >= lcd.bottom());
+    QCOMPARE(lcd.size(), QSize(430, 320));
+}
+
+void TestWidget::readingPanelAtStart()
+{
+    Widget& w = makeWidget();
+    QCOMPARE(child<QLabel>("lblStoreNum")->text(), QStringLiteral("Store\n000/999"));
+    QCOMPARE(child<QLabel>("lblDatetime")->text(), QStringLiteral("2019-01-01\n00:00:00"));
+    QCOMPARE(child<QLabel>("lblVoltUnit")->text(), QStringLiteral("V"));
+    for (const char* name : {"lblH1", "lblH2", "lblH3", "lblH4", "lblH5", "label123", "lblUnit",
+                             "lblAbsorptionRatio", "lblTestCurrent", "lblTestTime", "label_2"})
+        QVERIFY2(child<QLabel>(name)->text().isEmpty(), name);
+
+    for (const char* name : {"edtLCD", "edtLCDVolt"}) {
+        auto* lcd = child<QLineEdit>(name);
+        QVERIFY(lcd->isReadOnly());
+        QVERIFY(lcd->hasFrame());
+        QCOMPARE(lcd->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(lcd->font().pointSize(), 20);
+        QCOMPARE(lcd->font().weight(), 75);
+        QVERIFY(lcd->text().isEmpty());
+    }
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The minimum wins over the smaller maximum width.
+    QCOMPARE(child<QLineEdit>("edtLCD")->width(), 200);
+    QVERIFY(child<QLineEdit>("edtLCD")->height() >= 50);
+}
+
+void TestWidget::tableViews_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("widths");
+
+    QTest::newRow("resistance") << "tv" << QList<int>{60, 135, 60, 40, 60, 43};
+    QTest::newRow("voltage") << "tvVolt" << QList<int>{60, 135, 60, 40};
+}
+
+void TestWidget::tableViews()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<int>, widths);
+
+    Widget& w = makeWidget();
+    auto* view = w.findChild<QTableView*>(name);
+    QAbstractItemModel* expected = name == QLatin1String("tv")
+                                       ? static_cast<QAbstractItemModel*>(w.resistanceRecords())
+                                       : static_cast<QAbstractItemModel*>(w.voltageRecords());
+    QVERIFY(expected);
+    QCOMPARE(view->model(), expected);
+    QCOMPARE(view->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
+    QVERIFY(!view->horizontalHeader()->sectionsClickable());
+    QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(view->minimumWidth() >= 400);
+    QCOMPARE(expected->columnCount(), widths.size());
+    for (int c = 0; c < widths.size(); ++c)
+        QCOMPARE(view->columnWidth(c), widths.at(c));
+}
+
+void TestWidget::charts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("yTitle");
+
+    QTest::newRow("resistance") << "chart"
+                                << "Value(M)";
+    QTest::newRow("voltage") << "chartVolt"
+                             << "Value(V)";
+}
+
+void TestWidget::charts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, yTitle);
+
+    Widget& w = makeWidget();
+    auto* c = w.findChild<DMMChart*>(name);
+    QVERIFY(c);
+    QCOMPARE(c->marginLeft(), 70);
+    QCOMPARE(c->marginBottom(), 50);
+    QCOMPARE(c->yTitle(), yTitle);
+    QCOMPARE(c->xTitle(), QStringLiteral("Time"));
+    QCOMPARE(c->decimals(), 2);
+    QCOMPARE(c->frameStyle(), int(QFrame::StyledPanel | QFrame::Plain));
+    QCOMPARE(c->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    QCOMPARE(c->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+void TestWidget::connectWithoutBridge()
+{
+    Widget& w = makeWidget(std::make_shared<NoBridge>());
+    BoxSeen box;
+    ModalWatcher watcher(answerBox(&box, QMessageBox::Ok));
+    child<QAction>("actionConnect")->trigger();
+
+    QCOMPARE(watcher.seen(), 1);
+    QVERIFY(!watcher.leftOpen());
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.text, QStringLiteral("Failed to open device."));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(child<QAction>("actionConnect")->isEnabled());
+    QVERIFY(!child<QAction>("actionDisconnect")->isEnabled());
+    QVERIFY(!w.meter()->isOpen());
+}
+
+void TestWidget::connectAndDisconnect()
+{
+    auto bridge = std::make_shared<FakeHidBridge>();
+    Widget& w = makeWidget(bridge);
+    BoxSeen box;
+    ModalWatcher watcher(answerBox(&box, QMessageBox::Ok));
+
+    child<QAction>("actionConnect")->trigger();
+    QCOMPARE(watcher.seen(), 0);
+    QVERIFY(w.meter()->isOpen());
+    QVERIFY(!child<QAction>("actionConnect")->isEnabled());
+    QVERIFY(child<QAction>("actionDisconnect")->isEnabled());
+    for (const char* always :
+         {"actionOption", "actionClose", "actionManual", "actionSaveImage", "actionDelete", "actionExport"})
+        QVERIFY2(child<QAction>(always)->isEnabled(), always);
+
+    child<QAction>("actionDisconnect")->trigger();
+    QCOMPARE(watcher.seen(), 0);
+    QVERIFY(!w.meter()->isOpen());
+    QVERIFY(child<QAction>("actionConnect")->isEnabled());
+    QVERIFY(!child<QAction>("actionDisconnect")->isEnabled());
+
+    // And again: the link can be reopened after a disconnect.
+    child<QAction>("actionConnect")->trigger();
+    QVERIFY(w.meter()->isOpen());
+    QVERIFY(child<QAction>("actionDisconnect")->isEnabled());
+}
+
+void TestWidget::closingWhileConnectedDisconnects()
+{
+    auto bridge = std::make_shared<FakeHidBridge>();
+    Widget& w = makeWidget(bridge);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    child<QAction>("actionConnect")->trigger();
+    QVERIFY(w.meter()->isOpen());
+
+    QVERIFY(w.close());
+    QVERIFY(!w.meter()->isOpen());
+    QCOMPARE(bridge->openDevices(), 0);
+    QVERIFY(child<QAction>("actionConnect")->isEnabled());
+    QVERIFY(!child<QAction>("actionDisconnect")->isEnabled());
+}
+
+void TestWidget::actionsFollowLinkSignals()
+{
+    // The states follow what the link reports, not what the user asked for: the link may close
+    // by itself (bridge unplugged).
+    Widget& w = makeWidget();
+    emit w.meter()->opened();
+    QVERIFY(!child<QAction>("actionConnect")->isEnabled());
+    QVERIFY(child<QAction>("actionDisconnect")->isEnabled());
+    emit w.meter()->closed();
+    QVERIFY(child<QAction>("actionConnect")->isEnabled());
+    QVERIFY(!child<QAction>("actionDisconnect")->isEnabled());
+}
+
+void TestWidget::destroyWhileConnected()
+{
+    auto bridge = std::make_shared<FakeHidBridge>();
+    makeWidget(bridge);
+    child<QAction>("actionConnect")->trigger();
+    QVERIFY(m_w->meter()->isOpen());
+    QCOMPARE(bridge->openDevices(), 1);
+    QPointer<MyDmm> meter = m_w->meter();
+    m_w.reset();
+    QVERIFY(meter.isNull());
+    QCOMPARE(bridge->openDevices(), 0);
+}
+
+void TestWidget::deleteRecords_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("toolbar");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("resistanceRows");
+    QTest::addColumn<int>("resistanceRowsAfter");
+    QTest::addColumn<int>("resistancePointsAfter");
+    QTest::addColumn<int>("voltageRowsAfter");
+    QTest::addColumn<int>("voltagePointsAfter");
+
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("No keeps everything") << 0 << "tbRecord" << no << 2 << 2 << 3 << 4 << 4;
+    QTest::newRow("Yes on resistance page") << 0 << "tbRecord" << yes << 2 << 0 << 0 << 4 << 4;
+    QTest::newRow("Yes on voltage page") << 1 << "tbRecord" << yes << 2 << 2 << 3 << 0 << 0;
+    QTest::newRow("chart toolbar button") << 1 << "tbChart" << yes << 2 << 2 << 3 << 0 << 0;
+    QTest::newRow("No on voltage page") << 1 << "tbChart" << no << 2 << 2 << 3 << 4 << 4;
+    QTest::newRow("empty table still clears chart") << 0 << "tbChart" << yes << 0 << 0 << 0 << 4 << 4;
+}
+
+void TestWidget::deleteRecords()
+{
+    QFETCH(int, page);
+    QFETCH(QString, toolbar);
+    QFETCH(int, answer);
+    QFETCH(int, resistanceRows);
+    QFETCH(int, resistanceRowsAfter);
+    QFETCH(int, resistancePointsAfter);
+    QFETCH(int, voltageRowsAfter);
+    QFETCH(int, voltagePointsAfter);
+
+    Widget& w = makeWidget();
+    for (int i = 0; i < resistanceRows; ++i)
+        w.resistanceRecords()->addData(record(0, 1, QString::number(i)));
+    for (int i = 0; i < 4; ++i)
+        w.voltageRecords()->addData(record(1, 1, QString::number(i)));
+    auto* chart = child<DMMChart>("chart");
+    auto* chartVolt = child<DMMChart>("chartVolt");
+    for (int i = 0; i < 3; ++i)
+        chart->addPoint(point(i), 0);
+    for (int i = 0; i < 4; ++i)
+        chartVolt->addPoint(point(i), 0);
+    for (const char* stack : {"stackedWgtDisplay", "stackedWgtTable", "stackedWgtChart"})
+        child<QStackedWidget>(stack)->setCurrentIndex(page);
+    child<QLineEdit>("edtLCD")->setText(QStringLiteral("12.34"));
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    BoxSeen box;
+    ModalWatcher watcher(answerBox(&box, QMessageBox::StandardButton(answer)));
+    auto* button = qobject_cast<QToolButton*>(
+        w.findChild<QToolBar*>(toolbar)->widgetForAction(child<QAction>("actionDelete")));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QCOMPARE(watcher.seen(), 1);
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.text, QStringLiteral("Are you sure you want to delete this data?"));
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+
+    QCOMPARE(w.resistanceRecords()->rowCount(), resistanceRowsAfter);
+    QCOMPARE(pointCount(chart), resistancePointsAfter);
+    QCOMPARE(w.voltageRecords()->rowCount(), voltageRowsAfter);
+    QCOMPARE(pointCount(chartVolt), voltagePointsAfter);
+    // The reading panel is never cleared.
+    QCOMPARE(child<QLineEdit>("edtLCD")->text(), QStringLiteral("12.34"));
+}
+
+struct Options
+{
+    int points;
+    bool infinite;
+    int rate;
+    bool skip;
+};
+Q_DECLARE_METATYPE(Options)
+
+void TestWidget::optionsDialog_data()
+{
+    QTest::addColumn<Options>("stored");  // meter values before the dialog opens
+    QTest::addColumn<Options>("shown");   // what the dialog shows
+    QTest::addColumn<Options>("entered"); // what the user enters
+    QTest::addColumn<bool>("ok");         // Ok or Cancel
+    QTest::addColumn<Options>("after");   // meter values afterwards
+
+    const Options defaults{1000, true, 1000, false};
+    const Options changed{5, false, 0, true};
+    QTest::newRow("cancel after changing everything") << defaults << defaults << changed << false << defaults;
+    QTest::newRow("ok applies everything") << defaults << defaults << changed << true << changed;
+    QTest::newRow("ok unchanged") << defaults << defaults << defaults << true << defaults;
+    QTest::newRow("out of range values brought into range")
+        << Options{0, false, -3, true} << Options{1, false, 0, true} << Options{1, false, 0, true} << true
+        << Options{1, false, 0, true};
+    QTest::newRow("sample points written back while disabled")
+        << defaults << defaults << Options{7, true, 250, false} << true << Options{7, true, 250, false};
+    QTest::newRow("ticking infinite") << Options{20, false, 100, true} << Options{20, false, 100, true}
+                                      << Options{20, true, 100, true} << true << Options{20, true, 100, true};
+}
+
+void TestWidget::optionsDialog()
+{
+    QFETCH(Options, stored);
+    QFETCH(Options, shown);
+    QFETCH(Options, entered);
+    QFETCH(bool, ok);
+    QFETCH(Options, after);
+
+    Widget& w = makeWidget();
+    MyDmm* meter = w.meter();
+    meter->setSamplePoints(stored.points);
+    meter->setInfinite(stored.infinite);
+    meter->setSampleRate(stored.rate);
+    meter->setSkipRepeat(stored.skip);
+
+    QPointer<OptionDialog> seenDialog;
+    Options seen{};
+    bool pointsEnabled = false;
+    bool pointsEnabledAfterToggle = false;
+    ModalWatcher watcher([&](QWidget* modal) {
+        auto* dlg = qobject_cast<OptionDialog*>(modal);
+        if (!dlg)
+            return;
+        seenDialog = dlg;
+        seen = {dlg->samplePoints->value(), dlg->infinite->isChecked(), dlg->sampleRate->value(),
+                dlg->skipRepeat->isChecked()};
+        pointsEnabled = dlg->samplePoints->isEnabled();
+        dlg->infinite->setChecked(entered.infinite);
+        pointsEnabledAfterToggle = dlg->samplePoints->isEnabled();
+        dlg->samplePoints->setValue(entered.points);
+        dlg->sampleRate->setValue(entered.rate);
+        dlg->skipRepeat->setChecked(entered.skip);
+        QTest::mouseClick(ok ? dlg->btnOk : dlg->btnCancel, Qt::LeftButton);
+    });
+    child<QAction>("actionOption")->trigger();
+
+    QCOMPARE(watcher.seen(), 1);
+    QVERIFY(!watcher.leftOpen());
+    QCOMPARE(seen.points, shown.points);
+    QCOMPARE(seen.infinite, shown.infinite);
+    QCOMPARE(seen.rate, shown.rate);
+    QCOMPARE(seen.skip, shown.skip);
+    QCOMPARE(pointsEnabled, !shown.infinite);
+    QCOMPARE(pointsEnabledAfterToggle, !entered.infinite);
+    // Created for one use only.
+    QVERIFY(seenDialog.isNull());
+
+    QCOMPARE(meter->samplePoints(), after.points);
+    QCOMPARE(meter->isInfinite(), after.infinite);
+    QCOMPARE(meter->sampleRate(), after.rate);
+    QCOMPARE(meter->isSkipRepeat(), after.skip);
+    QCOMPARE(meter->samplingTimerId() != 0, after.rate > 0);
+}
+
+void TestWidget::optionsWhileConnected()
+{
+    auto bridge = std::make_shared<FakeHidBridge>();
+    Widget& w = makeWidget(bridge);
+    child<QAction>("actionConnect")->trigger();
+    QVERIFY(w.meter()->isOpen());
+
+    ModalWatcher watcher([](QWidget* modal) {
+        if (auto* dlg = qobject_cast<OptionDialog*>(modal)) {
+            dlg->sampleRate->setValue(0);
+            dlg->btnOk->click();
+        }
+    });
+    child<QAction>("actionOption")->trigger();
+    QCOMPARE(watcher.seen(), 1);
+    QCOMPARE(w.meter()->sampleRate(), 0);
+    QVERIFY(w.meter()->isOpen());
+    QVERIFY(child<QAction>("actionDisconnect")->isEnabled());
+}
+
+void TestWidget::manualOpensPdfFromCurrentDirectory()
+{
+    makeWidget();
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    ModalWatcher watcher([](QWidget*) {});
+
+    child<QAction>("actionManual")->trigger();
+
+    QDir::setCurrent(oldCwd);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(recorder.urls.size(), 1);
+    QCOMPARE(recorder.urls.first(),
+             QUrl::fromLocalFile(
+                 QDir(m_dir->path()).absoluteFilePath(QStringLiteral("Software User Manual.pdf"))));
+    // The file does not exist here: still nothing is reported.
+    QCOMPARE(watcher.seen(), 0);
+}
+
+void TestWidget::closeActionClosesAndSaves()
+{
+    Widget& w = makeWidget();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString path = m_dir->filePath(QStringLiteral("options.xml"));
+    QVERIFY(!QFile::exists(path));
+
+    child<QAction>("actionClose")->trigger();
+    QVERIFY(!w.isVisible());
+    QVERIFY(QFile::exists(path));
+}
+
+QTEST_MAIN(TestWidget)
+#include "tst_widget.moc"

@@ -133,9 +133,6 @@ public:
             return -1;
         if (m_state->failFeature && (m_state->failReportId < 0 || m_state->failReportId == data[0]))
             return -1;
-        // CP2110 purge with the receive bit drops whatever the UART had buffered.
-        if (m_state->chip == Chip::Cp2110 && data[0] == 0x43 && length > 1 && (data[1] & 0x02) != 0)
-            m_state->queue.clear();
         return static_cast<int>(length);
     }
 

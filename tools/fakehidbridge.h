@@ -57,7 +57,6 @@ public:
     void setFeatureReportsFail(bool fail, int reportId = -1);
 
     // Queues bytes from the tester's UART; they are packed into input reports as they are read.
-    // As on the chip, a CP2110 receive purge (feature report 0x43) discards what is still queued.
     void pushUartBytes(const QByteArray& bytes);
     // Queues one input report exactly as given, in line with the UART bytes.
     void pushRawReport(const QByteArray& report);

@@ -97,6 +97,7 @@ private slots:
     void readTimeoutIsTheReadPeriod();
     void removalMidStream_data();
     void removalMidStream();
+    void staleRemovalLeavesReopenedLinkOpen();
     void openWithoutBridge();
     void openWhenOpenDoesNothing();
     void closeTwiceEmitsOnce();
@@ -332,6 +333,24 @@ void TestDeviceSelector::removalMidStream()
     QTRY_COMPARE(link.received, before + "again");
 }
 
+void TestDeviceSelector::staleRemovalLeavesReopenedLinkOpen()
+{
+    Link link;
+    QVERIFY(link.selector->open());
+    link.bridge->unplug(FakeHidBridge::Unplug::Immediately);
+    // No event loop: the reader fails and its notice waits in the queue.
+    QThread::msleep(3 * TestReadTimeoutMs);
+    link.selector->close();
+    link.bridge->setPresent(true);
+    QVERIFY(link.selector->open());
+    settle();
+    QVERIFY(link.selector->isActived());
+    QCOMPARE(link.closedCount, 1);
+    QCOMPARE(link.openedCount, 2);
+    link.bridge->pushUartBytes("still open");
+    QTRY_COMPARE(link.received, QByteArray("still open"));
+}
+
 void TestDeviceSelector::openWithoutBridge()
 {
     Link link;
@@ -399,8 +418,10 @@ void TestDeviceSelector::closeDropsUndeliveredChunks()
     QVERIFY(link.received.isEmpty()); // all of it still queued
     link.selector->close();
     QCOMPARE(link.closedCount, 1);
-    // Reopened before the old chunks were dispatched: they must not leak into the new session
-    // (the bridge's purge on open drops the bytes the old reader had not read yet).
+    // Reopened before the old chunks were dispatched: they must not leak into the new session.
+    // Replugging empties the fake's queue, so only what the old reader took could show up.
+    link.bridge->unplug(FakeHidBridge::Unplug::Immediately);
+    link.bridge->setPresent(true);
     QVERIFY(link.selector->open());
     link.bridge->pushUartBytes("new");
     QTRY_COMPARE(link.received, QByteArray("new"));

@@ -4,8 +4,10 @@
 #include "chartpoint.h"
 #include "dmmchart.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QtTest>
@@ -70,6 +72,47 @@ inline bool showWithPlot(DMMChart& chart, int plotWidth, int plotHeight)
     return true;
 }
 
+// Mouse events go straight to the chart: QTest's own mouse moves travel through the cursor
+// position, which the offscreen platform does not turn into move events reliably.
+inline void mouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButton button = Qt::NoButton,
+                  Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+inline void moveTo(QWidget* w, const QPoint& pos, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    mouse(w, QEvent::MouseMove, pos, Qt::NoButton, buttons);
+}
+
+inline void press(QWidget* w, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    mouse(w, QEvent::MouseButtonPress, pos, button, button);
+}
+
+inline void release(QWidget* w, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    mouse(w, QEvent::MouseButtonRelease, pos, button, Qt::NoButton);
+}
+
+// A left-button drag between two widget positions.
+inline void drag(QWidget* w, const QPoint& from, const QPoint& to)
+{
+    press(w, from);
+    moveTo(w, to, Qt::LeftButton);
+    release(w, to);
+}
+
+// The desktop default font of the target platform is about 12 pixels high; some Linux defaults
+// are much larger and push labels out of the margins. Positions still come from the metrics.
+inline void useCompactFont()
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(12);
+    QApplication::setFont(f);
+}
+
 // Delivers queued repaint requests.
 inline void settle()
 {
@@ -101,12 +144,25 @@ inline QImage referenceText(const QString& text, const QColor& pen = Qt::black)
     return pm.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// True when img shows ref with its top-left corner at (x, y).
+// True when img shows ref with its top-left corner at (x, y). A glyph's antialiased edge may
+// differ a little with its sub-pixel position; a text one pixel off differs in most of its ink.
 inline bool showsAt(const QImage& img, const QImage& ref, int x, int y)
 {
     if (x < 0 || y < 0 || x + ref.width() > img.width() || y + ref.height() > img.height())
         return false;
-    return img.copy(x, y, ref.width(), ref.height()) == ref;
+    int differing = 0;
+    for (int yy = 0; yy < ref.height(); ++yy) {
+        for (int xx = 0; xx < ref.width(); ++xx) {
+            const QColor a = img.pixelColor(x + xx, y + yy);
+            const QColor b = ref.pixelColor(xx, yy);
+            const int d =
+                qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
+            if (d > 96)
+                return false;
+            differing += d > 24;
+        }
+    }
+    return differing <= qMax(3, ref.width() * ref.height() / 50);
 }
 
 inline bool hasInk(const QImage& img, const QRect& area, const QColor& background = Qt::white)

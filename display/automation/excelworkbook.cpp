@@ -55,6 +55,9 @@ QVariant ExcelWorkbook::saveAs(const QVariantList& args, bool* ok)
             return false;
     }
     const QString target = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
+    // With alerts on, replacing a file needs the user's yes, and nobody is there to give it.
+    if (m_session->displayAlerts && QFileInfo::exists(target))
+        return false;
     if (!m_book->saveAsXls(target))
         return false;
     m_book->setPath(target);

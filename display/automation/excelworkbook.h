@@ -7,8 +7,8 @@ class WorkbookData;
 
 // One open workbook: Sheets (or Worksheets), ActiveSheet, SaveAs and Close. SaveAs writes the
 // .xls formats only (file format -4143 or 56) and returns whether the file was written; it
-// refuses passwords, read-only recommendation and backups, which it cannot honour. A closed
-// workbook refuses everything.
+// refuses passwords, read-only recommendation and backups, which it cannot honour, and it
+// replaces an existing file only with DisplayAlerts off. A closed workbook refuses everything.
 class ExcelWorkbook : public AxDispatch
 {
 public:

@@ -288,29 +288,34 @@ void TestExcelServer::saveAs_data()
 {
     QTest::addColumn<QString>("path"); // relative to a fresh directory; may name missing places
     QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<bool>("alerts");
     QTest::addColumn<bool>("saved");
 
     const QVariantList normal{-4143, QString(""), QString(""), false, false};
-    QTest::addRow("xls") << "out.xls" << normal << true;
-    QTest::addRow("xls, Excel 8 number")
-        << "out.xls" << QVariantList{56, QString(""), QString(""), false, false} << true;
-    QTest::addRow("xlsx format") << "out.xlsx" << QVariantList{51, QString(""), QString(""), false, false}
-                                 << false;
-    QTest::addRow("password") << "out.xls"
-                              << QVariantList{-4143, QString("secret"), QString(""), false, false} << false;
-    QTest::addRow("read-only recommended")
-        << "out.xls" << QVariantList{-4143, QString(""), QString(""), true, false} << false;
-    QTest::addRow("backup") << "out.xls" << QVariantList{-4143, QString(""), QString(""), false, true}
-                            << false;
-    QTest::addRow("missing directory") << "no/such/dir/out.xls" << normal << false;
-    QTest::addRow("parent is a file") << "file.txt/out.xls" << normal << false;
-    QTest::addRow("path is a directory") << "adir" << normal << false;
+    const QVariantList excel8{56, QString(""), QString(""), false, false};
+    const QVariantList xlsx{51, QString(""), QString(""), false, false};
+    const QVariantList password{-4143, QString("secret"), QString(""), false, false};
+    const QVariantList readOnly{-4143, QString(""), QString(""), true, false};
+    const QVariantList backup{-4143, QString(""), QString(""), false, true};
+
+    QTest::addRow("xls") << "out.xls" << normal << true << true;
+    QTest::addRow("xls, Excel 8 number") << "out.xls" << excel8 << true << true;
+    QTest::addRow("existing file, alerts off: replaced") << "file.txt" << normal << false << true;
+    QTest::addRow("existing file, alerts on: nobody to confirm") << "file.txt" << normal << true << false;
+    QTest::addRow("xlsx format") << "out.xlsx" << xlsx << false << false;
+    QTest::addRow("password") << "out.xls" << password << false << false;
+    QTest::addRow("read-only recommended") << "out.xls" << readOnly << false << false;
+    QTest::addRow("backup") << "out.xls" << backup << false << false;
+    QTest::addRow("missing directory") << "no/such/dir/out.xls" << normal << false << false;
+    QTest::addRow("parent is a file") << "file.txt/out.xls" << normal << false << false;
+    QTest::addRow("path is a directory") << "adir" << normal << false << false;
 }
 
 void TestExcelServer::saveAs()
 {
     QFETCH(QString, path);
     QFETCH(QVariantList, args);
+    QFETCH(bool, alerts);
     QFETCH(bool, saved);
 
     QTemporaryDir dir;
@@ -318,10 +323,13 @@ void TestExcelServer::saveAs()
     {
         QFile f(dir.filePath(QStringLiteral("file.txt")));
         QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
     }
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("adir")));
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList expected = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
+    m_excel->setProperty("DisplayAlerts", alerts);
+    QCOMPARE(m_excel->dynamicCall("DisplayAlerts").toBool(), alerts);
     AxObject* cell = m_sheet->querySubObject("Cells(int,int)", 1, 1);
     cell->dynamicCall("Value", QStringLiteral("x"));
     const QString target = QDir::toNativeSeparators(dir.filePath(path));
@@ -331,15 +339,22 @@ void TestExcelServer::saveAs()
     QCOMPARE(result.userType(), int(QMetaType::Bool));
     QCOMPARE(result.toBool(), saved);
 
-    QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     if (saved) {
         QFile f(dir.filePath(path));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.read(8), QByteArray::fromHex("D0CF11E0A1B11AE1"));
-        after.removeOne(path);
+        if (!expected.contains(path))
+            expected << path;
+    } else {
+        QFile f(dir.filePath(QStringLiteral("file.txt")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old"));
     }
-    // A refused save leaves nothing behind, not even a temporary file.
-    QCOMPARE(after, before);
+    // Nothing else is left behind, not even a temporary file.
+    QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    expected.sort();
+    after.sort();
+    QCOMPARE(after, expected);
 }
 
 void TestExcelServer::writeFailsMidway()

@@ -27,6 +27,8 @@ private slots:
 
     void exportedTable_data();
     void exportedTable();
+    void targetPath_data();
+    void targetPath();
     void largeTableSpansSheets();
     void longSharedStrings();
     void libreOfficeShowsTheTable();
@@ -192,6 +194,56 @@ void TestXlsFile::exportedTable()
     QString error;
     QVERIFY2(readBack(path, &book, &error), qPrintable(error));
     checkTable(book, *model, headers);
+}
+
+void TestXlsFile::targetPath_data()
+{
+    QTest::addColumn<QString>("path"); // in a fresh directory holding "old.xls" and "adir"
+    QTest::addColumn<int>("result");
+
+    QTest::addRow("new file") << "new.xls" << int(SheetExporter::Saved);
+    QTest::addRow("existing file is replaced") << "old.xls" << int(SheetExporter::Saved);
+    QTest::addRow("Unicode name") << "Messung \u03A9 \u00B5.xls" << int(SheetExporter::Saved);
+    QTest::addRow("missing directory") << "missing/out.xls" << int(SheetExporter::Failed);
+    QTest::addRow("directory") << "adir" << int(SheetExporter::Failed);
+    QTest::addRow("below a file") << "old.xls/out.xls" << int(SheetExporter::Failed);
+}
+
+void TestXlsFile::targetPath()
+{
+    QFETCH(QString, path);
+    QFETCH(int, result);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        QFile old(dir.filePath(QStringLiteral("old.xls")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("not a workbook");
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("adir")));
+
+    const auto model = TableFixture::voltage(3);
+    const QString target = dir.filePath(path);
+    QCOMPARE(int(SheetExporter::exportTable(*model, TableFixture::voltageHeaders(),
+                                            QDir::toNativeSeparators(target))),
+             result);
+
+    QStringList expected{QStringLiteral("adir"), QStringLiteral("old.xls")};
+    if (result == SheetExporter::Saved) {
+        QJsonObject book;
+        QString error;
+        QVERIFY2(readBack(target, &book, &error), qPrintable(error));
+        checkTable(book, *model, TableFixture::voltageHeaders());
+        QFile::remove(target + QStringLiteral(".json"));
+        if (!expected.contains(path))
+            expected << path;
+    }
+    // A failed export leaves no file, partial or temporary, behind.
+    QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    entries.sort();
+    expected.sort();
+    QCOMPARE(entries, expected);
 }
 
 void TestXlsFile::largeTableSpansSheets()

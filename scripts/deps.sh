@@ -4,7 +4,8 @@
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libhidapi-dev)
-test_pkgs=(python3-xlrd file)
+# LibreOffice reads the exported workbooks back in the export tests.
+test_pkgs=(python3-xlrd file libreoffice-calc-nogui)
 run_pkgs=()
 
 case "${1:-build}" in

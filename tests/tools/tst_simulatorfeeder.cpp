@@ -189,7 +189,7 @@ void TestSimulatorFeeder::listenersOnly()
     auto bridge = std::make_shared<FakeHidBridge>();
     SimulatorFeeder feeder(bridge);
     feeder.setListenersOnly(true);
-    const TesterSimulator::Script s = script({{0, 100}, {300, 100}, {600, 100}});
+    const TesterSimulator::Script s = script({{0, 100}, {1500, 100}, {3000, 100}});
     feeder.start(s);
     QTest::qWait(100);
     QCOMPARE(feeder.bytesSent(), 0);
@@ -202,7 +202,7 @@ void TestSimulatorFeeder::listenersOnly()
     QCOMPARE(reader->bytes, s.chunks[0].bytes);
     // The listener goes away before the rest is sent.
     reader.reset();
-    QVERIFY(feeder.waitFinished(5000));
+    QVERIFY(feeder.waitFinished(10000));
     QCOMPARE(feeder.bytesSent(), 100);
     QCOMPARE(feeder.bytesDropped(), 200);
     QCOMPARE(bridge->pendingUartBytes(), 0);

@@ -5,9 +5,33 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
 #include <cstdio>
+
+// The Markdown reader gives code the system's "fixed" font, which without a desktop font set-up
+// is a proportional face; code is the only text it gives a family of its own.
+static void useMonospaceForCode(QTextDocument& doc)
+{
+    QTextCharFormat mono;
+    mono.setFontFamily(QStringLiteral("DejaVu Sans Mono"));
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const bool codeBlock = block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) ||
+                               block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!codeBlock && !format.fontFixedPitch() && !format.hasProperty(QTextFormat::FontFamily))
+                continue;
+            QTextCursor cursor(&doc);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(mono);
+        }
+    }
+}
 
 int main(int argc, char* argv[])
 {
@@ -37,6 +61,7 @@ int main(int argc, char* argv[])
     font.setPointSizeF(10.5);
     doc.setDefaultFont(font);
     doc.setMarkdown(markdown);
+    useMonospaceForCode(doc);
     doc.print(&writer);
 
     // QPdfWriter reports no errors; an empty or missing file means the write failed.

@@ -9,8 +9,11 @@ scripts/deps.sh run
 cmake -S . -B build >/dev/null
 if [ "${1:-}" = "--demo" ]; then
     shift
-    cmake --build build -j"$(nproc)" --target kx740r-demo
-    exec build/bin/kx740r-demo "$@"
+    cmake --build build -j"$(nproc)" --target kx740r-demo manual
+    cd build/bin
+    exec ./kx740r-demo "$@"
 fi
-cmake --build build -j"$(nproc)" --target kx740r
-exec build/bin/kx740r "$@"
+cmake --build build -j"$(nproc)" --target kx740r manual
+# The Manual button opens "Software User Manual.pdf" from the current directory.
+cd build/bin
+exec ./kx740r "$@"

@@ -62,7 +62,7 @@ public:
     void pushRawReport(const QByteArray& report);
     // UART bytes per input report, 1..MaxPayload (values are clamped). Default MaxPayload.
     void setPayloadSize(int bytes);
-    // Each report carries a pseudo-random 1..maxBytes UART bytes, repeatable through the seed.
+    // Each report carries a pseudo-random 1..maxBytes UART bytes, repeatable for a given seed.
     void setRandomPayloadSize(std::uint32_t seed, int maxBytes = MaxPayload);
     // 0 = bytes are available as soon as pushed; otherwise the line's baud rate (10 bits per
     // byte), so pushed bytes become readable no faster than a real serial line carries them.

@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
     sim.setTimeScale(factor);
     const uint seedValue = parser.value(seed).toUInt(&ok);
     if (!ok) {
-        err << "the seed is a whole number\n";
+        err << "--seed takes a whole number\n";
         return 2;
     }
     sim.setSeed(seedValue);

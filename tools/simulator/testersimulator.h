@@ -9,7 +9,7 @@
 // Plays the tester: turns a named scenario into the timed byte stream the tester sends over its
 // serial line. Frames go out at the real pace of the line; a time scale only speeds up the
 // physics of an insulation test (and the tester's clock while it runs), so a ten-minute test
-// can be watched in seconds. Everything random comes from the seed: the same settings always
+// can be watched in seconds. Everything random comes from one seed number: the same settings always
 // give the same bytes.
 class TesterSimulator
 {

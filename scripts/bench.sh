@@ -4,6 +4,7 @@
 #   scripts/bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh build
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=ON >/dev/null

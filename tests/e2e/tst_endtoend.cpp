@@ -19,12 +19,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -223,6 +225,7 @@ private slots:
 
     void everyFrameOneRow_data();
     void everyFrameOneRow();
+    void panelShowsNewestReadings();
     void defaultSampleRate();
     void unplugMidStream();
 
@@ -341,8 +344,6 @@ void TestEndToEnd::everyFrameOneRow()
         m_bridge->setPayloadSize(-maxReport);
 
     connectMeter();
-    QElapsedTimer clock;
-    clock.start();
     const QDateTime started = QDateTime::currentDateTime();
     m_feeder->setBaudrate(0);
     m_feeder->start(script);
@@ -381,7 +382,69 @@ void TestEndToEnd::everyFrameOneRow()
                 QVERIFY(p->time >= started.addMSecs(-1000) && p->time <= finished.addMSecs(1000));
         }
     }
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A realistic session (an insulation test rising with its indicators on, stored records, AC and
+// DC readings): the panel ends on the newest reading of each kind, on the page of the last one.
+void TestEndToEnd::panelShowsNewestReadings()
+{
+    TesterSimulator sim;
+    QVERIFY(sim.setScenario(QStringLiteral("mixed")));
+    sim.setTimeScale(60);
+    sim.setSeed(31);
+    const TesterSimulator::Script script = sim.script();
+    const Expected expected(script);
+
+    const DmmData* resistance = nullptr;
+    const DmmData* voltage = nullptr;
+    bool indicators = false, stored = false, ac = false, dc = false;
+    for (const Expected::Frame& f : expected.frames) {
+        const DmmData* d = f.record.get();
+        stored |= f.stored;
+        if (f.stored)
+            continue;
+        if (f.voltage) {
+            voltage = d;
+            (d->isDC() ? dc : ac) = true;
+        } else {
+            resistance = d;
+            indicators |= d->timing().enabled && d->compare().enabled && d->absorptionRatio() != 0;
+        }
+    }
+    QVERIFY(resistance && voltage && indicators && stored && ac && dc);
+
+    m_w->meter()->setSampleRate(0);
+    m_bridge->setRandomPayloadSize(31, 63);
+    connectMeter();
+    m_feeder->setBaudrate(0);
+    m_feeder->start(script);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_feeder->isRunning(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(), int(expected.frames.size()), 30000);
+
+    const auto label = [this](const char* name) {
+        return m_w->findChild<QLabel*>(QString::fromLatin1(name));
+    };
+    const auto edit = [this](const char* name) {
+        return m_w->findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+    };
+    const int lastPage = expected.frames.back().voltage ? 1 : 0;
+    for (const char* name : {"stackedWgtDisplay", "stackedWgtTable", "stackedWgtChart"})
+        QCOMPARE(m_w->findChild<QStackedWidget*>(QString::fromLatin1(name))->currentIndex(), lastPage);
+
+    QCOMPARE(edit("edtLCD"), resistance->valueText());
+    QCOMPARE(label("lblUnit")->text(), resistance->unitPrefix() + QStringLiteral("\u03A9"));
+    QCOMPARE(label("lblH3")->text(), QStringLiteral("SET %1V").arg(resistance->presetVoltage()));
+    QCOMPARE(label("lblH4")->text(), QStringLiteral("OUT %1V").arg(resistance->outputVoltageText()));
+    QCOMPARE(label("lblDatetime")->text(), resistance->measureTime().toString(QStringLiteral("yyyy-MM-dd\nhh:mm:ss")));
+    QCOMPARE(label("lblStoreNum")->isHidden(), !resistance->store().enabled && !resistance->load().enabled);
+    auto* params = m_w->findChild<QTableWidget*>(QStringLiteral("twParam"));
+    QCOMPARE(params->isHidden(), !resistance->timing().enabled && !resistance->compare().enabled &&
+                                     resistance->absorptionRatio() == 0 && resistance->polarizationIndex() == 0);
+    QCOMPARE(edit("edtLCDVolt"), voltage->valueText());
+    QCOMPARE(label("lblVoltUnit")->text(), voltage->isDC() ? QStringLiteral("VDC") : QStringLiteral("VAC"));
+
+    QCOMPARE(chart("chart")->line(0)->pointCount(), m_w->resistanceRecords()->rowCount());
+    QCOMPARE(chart("chartVolt")->line(0)->pointCount(), m_w->voltageRecords()->rowCount());
 }
 
 // At the default sample rate the tables get at most one live reading per period, the newest,

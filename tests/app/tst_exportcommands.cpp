@@ -46,11 +46,7 @@ ModalWatcher::Handler answerExport(Seen* seen, const QString& fileName)
             if (fileName.isEmpty()) {
                 dialog->reject();
             } else {
-                // selectFile() leaves the name field alone while it has the keyboard focus.
-                if (QWidget* focus = dialog->focusWidget())
-                    focus->clearFocus();
-                dialog->selectFile(fileName);
-                static_cast<QDialog*>(dialog)->accept();
+                ModalWatcher::acceptFileDialog(dialog, fileName);
             }
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen->messages << box->text();

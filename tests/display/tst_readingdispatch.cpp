@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "dmmchart.h"
+#include "modalwatcher.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTimer>
 
 class TestReadingDispatch : public QObject
 {
@@ -237,11 +237,12 @@ void TestReadingDispatch::repeatSkipSurvivesDelete()
     f.feed(FrameBuilder::live(resistanceFrame("0042")));
     QCOMPARE(f.window->resistanceRecords()->rowCount(), 1);
 
-    QTimer::singleShot(0, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+    ModalWatcher yes([](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
             box->button(QMessageBox::Yes)->click();
     });
     f.find<QAction>("actionDelete")->trigger();
+    QCOMPARE(yes.seen(), 1);
     QCOMPARE(f.window->resistanceRecords()->rowCount(), 0);
     QVERIFY(pointsOf(f, "chart").isEmpty());
 

@@ -7,6 +7,7 @@
 #include "dmmchart.h"
 #include "dmmdata.h"
 #include "fakehidbridge.h"
+#include "modalwatcher.h"
 #include "mydmm.h"
 #include "simulatorfeeder.h"
 #include "testersimulator.h"
@@ -164,53 +165,6 @@ QString matchRows(const Expected& e, const QStringList& rows, bool voltage, QVec
             .arg(stored.size());
     return QString();
 }
-
-// Answers every modal dialog from a timer: a file dialog with `path`, a message box with OK
-// (noting its text). A dialog still open on the next tick is rejected, so a wrong expectation
-// fails the test instead of hanging it.
-class DialogAnswerer : public QObject
-{
-public:
-    explicit DialogAnswerer(const QString& path) : m_path(path)
-    {
-        connect(&m_timer, &QTimer::timeout, this, &DialogAnswerer::poll);
-        m_timer.start(20);
-    }
-
-    QStringList messages;
-    QStringList fileDialogs; // window titles
-    bool leftOpen = false;
-
-private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (modal == m_last) {
-            leftOpen = true;
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            return;
-        }
-        m_last = modal;
-        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            fileDialogs << files->windowTitle();
-            files->selectFile(m_path);
-            // selectFile leaves the name box alone while it has the focus; type the name as a user would.
-            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(m_path);
-            static_cast<QDialog*>(files)->accept();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            messages << box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    }
-
-    QString m_path;
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
 
 } // namespace
 
@@ -575,13 +529,22 @@ void TestEndToEnd::unplugMidStream()
         showPage(e.page);
         const QString path = m_dir->filePath(e.model ? QStringLiteral("table%1.xls").arg(e.page)
                                                      : QStringLiteral("chart.jpg"));
-        DialogAnswerer answerer(path);
+        int fileDialogs = 0;
+        QStringList messages;
+        ModalWatcher answerer([&](QWidget* modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                ++fileDialogs;
+                ModalWatcher::acceptFileDialog(files, path);
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messages << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
         action(e.action)->trigger();
-        QVERIFY(!answerer.leftOpen);
-        QCOMPARE(answerer.fileDialogs.size(), 1);
-        QCOMPARE(answerer.messages.size(), 1);
-        QVERIFY2(answerer.messages.first().contains(QLatin1String("successfully")),
-                 qPrintable(answerer.messages.first()));
+        QVERIFY(!answerer.leftOpen());
+        QCOMPARE(fileDialogs, 1);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QLatin1String("successfully")), qPrintable(messages.first()));
         QVERIFY(QFile::exists(path));
 
         if (!e.model) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +22,18 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
         m_timer.start(10);
+    }
+
+    // Chooses path in Qt's own file dialog and accepts it. selectFile() leaves the name field
+    // alone while it has the keyboard focus, so the name is also typed in as a user would.
+    static void acceptFileDialog(QFileDialog* dialog, const QString& path)
+    {
+        if (QWidget* focus = dialog->focusWidget())
+            focus->clearFocus();
+        dialog->selectFile(path);
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
     }
 
     int seen() const { return m_seen; }

@@ -54,6 +54,10 @@ public:
                              const QVariant& var6 = QVariant(), const QVariant& var7 = QVariant(),
                              const QVariant& var8 = QVariant());
 
+signals:
+    // A call the server refused, as ActiveQt reports a COM exception.
+    void exception(int code, const QString& source, const QString& desc, const QString& help);
+
 protected:
     bool event(QEvent* e) override;
 

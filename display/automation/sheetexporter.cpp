@@ -101,10 +101,17 @@ SheetExporter::Result SheetExporter::exportTable(const QAbstractItemModel& model
         }
         data->setProperty("Value", QVariant(rows));
 
-        saved = workbook
-                    ->dynamicCall("SaveAs(const QString &,int,QString,QString,bool,bool)", nativePath,
-                                  xlWorkbookNormal, QString(""), QString(""), false, false)
-                    .toBool();
+        // The spreadsheet application's SaveAs returns nothing and reports a failure as an
+        // exception, so no value with no exception is a save; a value is taken at its word.
+        bool raised = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            workbook, &AxObject::exception, workbook,
+            [&raised](int, const QString&, const QString&, const QString&) { raised = true; });
+        const QVariant result =
+            workbook->dynamicCall("SaveAs(const QString &,int,QString,QString,bool,bool)", nativePath,
+                                  xlWorkbookNormal, QString(""), QString(""), false, false);
+        QObject::disconnect(watch);
+        saved = result.isValid() ? result.toBool() : !raised;
     }();
 
     if (workbook)

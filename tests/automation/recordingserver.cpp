@@ -35,8 +35,10 @@ QVariant RecordingServer::invoke(const QByteArray& function, const QVariantList&
     m_log->entries
         << QStringLiteral("%1 call %2 %3").arg(m_label, QString::fromLatin1(function), describe(args));
     *ok = true;
-    if (isMember(function, "SaveAs"))
-        return m_log->saveAsResult;
+    if (isMember(function, "SaveAs")) {
+        *ok = !m_log->refuseSaveAs;
+        return m_log->refuseSaveAs ? QVariant() : m_log->saveAsResult;
+    }
     return QVariant();
 }
 

@@ -14,6 +14,8 @@ struct RecordingLog
 {
     QStringList entries;
     QVariant saveAsResult = true;
+    // SaveAs is refused as an unknown or failing member (an exception, in COM terms).
+    bool refuseSaveAs = false;
     // "Workbooks#1" makes the first query of "Workbooks" hand out no object.
     QSet<QString> failingQueries;
     // The last list written to a Value property.

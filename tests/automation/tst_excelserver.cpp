@@ -275,9 +275,12 @@ void TestExcelServer::unknownCalls()
         QVERIFY(!o->querySubObject(f.constData(), args[0], args[1], args[2], args[3], args[4], args[5],
                                    args[6], args[7]));
     } else {
+        // A refused call is reported the way ActiveQt reports a COM exception.
+        QSignalSpy exceptions(o, &AxObject::exception);
         const QVariant r = o->dynamicCall(f.constData(), args[0], args[1], args[2], args[3], args[4], args[5],
                                           args[6], args[7]);
         QVERIFY2(!r.isValid(), qPrintable(r.toString()));
+        QCOMPARE(exceptions.count(), 1);
     }
     // The objects still work afterwards.
     QVERIFY(m_sheet->querySubObject("Cells(int,int)", 1, 1));

@@ -218,18 +218,23 @@ void TestSheetExporter::missingObject()
 void TestSheetExporter::saveResult_data()
 {
     QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<bool>("refused");
     QTest::addColumn<SheetExporter::Result>("result");
 
-    QTest::addRow("true") << QVariant(true) << SheetExporter::Saved;
-    QTest::addRow("false") << QVariant(false) << SheetExporter::Failed;
-    QTest::addRow("no value") << QVariant() << SheetExporter::Failed;
+    QTest::addRow("true") << QVariant(true) << false << SheetExporter::Saved;
+    QTest::addRow("false") << QVariant(false) << false << SheetExporter::Failed;
+    // The spreadsheet application's own SaveAs returns nothing when it succeeds.
+    QTest::addRow("no value, no exception") << QVariant() << false << SheetExporter::Saved;
+    QTest::addRow("refused (exception)") << QVariant() << true << SheetExporter::Failed;
 }
 
 void TestSheetExporter::saveResult()
 {
     QFETCH(QVariant, answer);
+    QFETCH(bool, refused);
     QFETCH(SheetExporter::Result, result);
     m_log->saveAsResult = answer;
+    m_log->refuseSaveAs = refused;
 
     const auto model = TableFixture::voltage(2);
     QCOMPARE(SheetExporter::exportTable(*model, TableFixture::voltageHeaders(), QStringLiteral("/tmp/x.xls")),

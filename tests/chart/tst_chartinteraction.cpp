@@ -52,6 +52,8 @@ private slots:
     void zoom_data();
     void zoom();
     void nestedZoomThenDragLeft();
+    void releaseOfAnyButtonEndsDrag_data();
+    void releaseOfAnyButtonEndsDrag();
     void addPointWhileHeld_data();
     void addPointWhileHeld();
     void resizeKeepsZoomWindow();
@@ -285,6 +287,34 @@ void TestChartInteraction::nestedZoomThenDragLeft()
     QVERIFY(!chart.isZoomHold());
     QCOMPARE(chart.firstIndex(), 0);
     QCOMPARE(chart.lastIndex(), 99);
+}
+
+void TestChartInteraction::releaseOfAnyButtonEndsDrag_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addRow("left") << int(Qt::LeftButton);
+    QTest::addRow("right") << int(Qt::RightButton);
+    QTest::addRow("middle") << int(Qt::MiddleButton);
+}
+
+void TestChartInteraction::releaseOfAnyButtonEndsDrag()
+{
+    QFETCH(int, button);
+    DMMChart chart;
+    QVERIFY(setUp(chart));
+    chartfixture::press(&chart, at(chart, 70, 50));
+    moveTo(&chart, at(chart, 350, 200), Qt::LeftButton);
+    release(&chart, at(chart, 350, 200), Qt::MouseButton(button));
+    QVERIFY(!chart.isSelecting());
+    snapshot(chart);
+    QVERIFY(chart.isZoomHold());
+    QCOMPARE(chart.firstIndex(), 10);
+    QCOMPARE(chart.lastIndex(), 49);
+
+    // Moves drive the indicator again, not the rectangle.
+    moveTo(&chart, at(chart, 175, 100));
+    QCOMPARE(chart.indicatorIndex(), 10);
+    QVERIFY(chart.isIndicatorVisible());
 }
 
 void TestChartInteraction::addPointWhileHeld_data()

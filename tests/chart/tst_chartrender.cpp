@@ -103,6 +103,7 @@ private slots:
     void indicatorPulledBackIntoWindow();
     void indicatorRecomposedWhileTimerRuns();
     void selectionRectangle();
+    void zoomedWindowDrawsItsOwnPoints();
 };
 
 void TestChartRender::emptyChartShowsAxesAndTitlesOnly_data()
@@ -403,6 +404,47 @@ void TestChartRender::selectionRectangle()
     img = snapshot(chart);
     QVERIFY(!chart.isSelecting());
     QVERIFY(!hasInk(img, QRect(origin.x() + 145, origin.y() + 50, 120, 1)));
+}
+
+void TestChartRender::zoomedWindowDrawsItsOwnPoints()
+{
+    DMMChart chart;
+    setUpTitled(chart);
+    const QVector<double> values = ramp(100, 550);
+    fill(chart, values);
+    QVERIFY(showWithPlot(chart, 700, 400));
+    snapshot(chart);
+    const QRect plot = chart.plotRect();
+    const int L = plot.left();
+
+    // Points 10 .. 49: 17.5 pixels each, a time label every 5 points.
+    drag(&chart, plot.topLeft() + QPoint(70, 50), plot.topLeft() + QPoint(350, 200));
+    QImage img = snapshot(chart);
+    QCOMPARE(chart.firstIndex(), 10);
+    QCOMPARE(chart.lastIndex(), 49);
+    QCOMPARE(chart.xGridPoints(), 5);
+    QCOMPARE(chart.xGridCount(), 8);
+
+    // Labels, curve and indicator all count from the window's first point, not from point 0.
+    for (int i = 0; i < chart.xGridCount(); ++i) {
+        const QString text = QTime(10, 0, 10 + 5 * i).toString(QStringLiteral("hh:mm:ss"));
+        const QImage ref = referenceText(text);
+        const int x = int(i * chart.xGridPixels() + L + 0.5);
+        QVERIFY2(showsAt(img, ref, x - ref.width() / 2, plot.bottom() + 7), qPrintable(text));
+    }
+    for (int k : {0, 20, 39}) {
+        const int x = int(k * chart.xScale() + L);
+        const int y = int(chart.zeroY() - chart.yScale() * values.at(10 + k));
+        QVERIFY2(isColor(img, x, y, QColor(250, 150, 0)), qPrintable(QString::number(k)));
+    }
+
+    hover(chart, 7);
+    QCOMPARE(chart.indicatorIndex(), 7);
+    img = snapshot(chart);
+    const ChartPoint* p = chart.line(0)->points().at(17);
+    const QString text = QStringLiteral("10:00:17: %1\r\n").arg(p->label.toString());
+    QVERIFY(showsAt(img, referenceText(text, chart.indicatorColor()), indicatorX(chart, 7) + 2,
+                    plot.top() - metrics().height()));
 }
 
 QTEST_MAIN(TestChartRender)

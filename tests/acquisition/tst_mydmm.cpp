@@ -122,6 +122,8 @@ private slots:
     void storedRecordsAreNotSampled();
     void foreignTimerEventIgnored();
     void samplingTimerRuns();
+    void samplingTimerPeriod_data();
+    void samplingTimerPeriod();
     void noSamplingTimer_data();
     void noSamplingTimer();
     void openOnOpenLink();
@@ -320,6 +322,32 @@ void TestMyDmm::samplingTimerRuns()
         QCOMPARE(m.records.size(), std::size_t(1));
     }
     QTRY_COMPARE(m.records.size(), std::size_t(2));
+}
+
+void TestMyDmm::samplingTimerPeriod_data()
+{
+    QTest::addColumn<QList<int>>("rates");
+    QTest::addColumn<int>("period");
+    QTest::newRow("default") << QList<int>{} << 1000;
+    // Qt itself makes a coarse timer of 20 ms or less precise, and one of 20 s or more very coarse.
+    QTest::newRow("changed") << QList<int>{50} << 50;
+    QTest::newRow("changed twice") << QList<int>{250, 40} << 40;
+    QTest::newRow("restarted after a stop") << QList<int>{0, 500} << 500;
+}
+
+// The dispatcher's view: exactly one coarse timer whose period is the sample rate.
+void TestMyDmm::samplingTimerPeriod()
+{
+    QFETCH(QList<int>, rates);
+    QFETCH(int, period);
+    Meter m;
+    for (int rate : rates)
+        m.dmm.setSampleRate(rate);
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(&m.dmm);
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.at(0).timerId, m.dmm.samplingTimerId());
+    QCOMPARE(timers.at(0).interval, period);
+    QCOMPARE(timers.at(0).timerType, Qt::CoarseTimer);
 }
 
 void TestMyDmm::noSamplingTimer_data()

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int StoredFrameSize = 28;
 constexpr int LiveFrameSize = 63;
+constexpr int LiveRatiosOffset = 45; // absorption ratio, then polarization index
 // With this many bytes and no frame to cut, what is buffered is junk or a torn frame.
 constexpr int MaxUnframedBytes = 2 * LiveFrameSize;
 constexpr char StoredHeader0 = char(0xCC);
@@ -218,10 +219,10 @@ void MyDmm::slotSerialDevRead(const uint8_t* data, int len)
     }
 }
 
-int MyDmm::findFrame(char first, char second, int length) const
+int MyDmm::findFrame(char first, char second, int length, int from) const
 {
     const char* buf = rxBuffer.constData();
-    for (int i = 0; i + length <= rxBuffer.size(); ++i) {
+    for (int i = from; i + length <= rxBuffer.size(); ++i) {
         if (buf[i] == first && buf[i + 1] == second)
             return i;
     }
@@ -234,6 +235,8 @@ bool MyDmm::takeFrame()
         return false;
     // A complete stored record goes first, even when a live reading lies ahead of it.
     int at = findFrame(StoredHeader0, StoredHeader1, StoredFrameSize);
+    while (at >= 0 && insideLiveRatios(at))
+        at = findFrame(StoredHeader0, StoredHeader1, StoredFrameSize, at + 1);
     if (at >= 0) {
         frame = rxBuffer.mid(at, StoredFrameSize);
         rxBuffer.remove(at, StoredFrameSize);
@@ -250,6 +253,16 @@ bool MyDmm::takeFrame()
     if (rxBuffer.size() > MaxUnframedBytes)
         rxBuffer.clear();
     return false;
+}
+
+// Bytes 45 and 46 of a live frame, its absorption ratio and polarization index, are the only
+// ones that can read 0xCC 0xDD (2.04 and 2.21). Taken for a stored header they would turn every
+// frame of such a reading into a false stored record and a live reading spliced from two frames.
+bool MyDmm::insideLiveRatios(int at) const
+{
+    const int live = at - LiveRatiosOffset;
+    return live >= 0 && live + LiveFrameSize <= rxBuffer.size() && rxBuffer.at(live) == LiveHeader0 &&
+           rxBuffer.at(live + 1) == LiveHeader1;
 }
 
 void MyDmm::parseFrame(const QByteArray& frame)

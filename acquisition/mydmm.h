@@ -52,7 +52,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    int findFrame(char first, char second, int length) const;
+    int findFrame(char first, char second, int length, int from = 0) const;
+    bool insideLiveRatios(int at) const;
     bool takeFrame();
 
     QByteArray rxBuffer;

@@ -136,10 +136,18 @@ QString cutLiveFramesProperty(quint32 seed)
     QByteArray stream;
     QStringList expected;
     while (expected.size() < count) {
-        const QByteArray frame = randomLiveFrame(rng);
-        // A stored-record header inside a live frame would be cut out first; the tester never
-        // sends one there.
-        if (frame.contains(QByteArray::fromHex("ccdd")))
+        QByteArray frame = randomLiveFrame(rng);
+        // Ratios of 2.04 and 2.21 put a stored header's bytes where the ratios are; the framing
+        // must read through them.
+        if (rng.bounded(4) == 0) {
+            frame[45] = char(0xCC);
+            frame[46] = char(0xDD);
+        }
+        // A stored-record header anywhere else inside a live frame would be cut out first; the
+        // tester never sends one there.
+        const QByteArray storedHeader = QByteArray::fromHex("ccdd");
+        const int at = frame.indexOf(storedHeader);
+        if (at >= 0 && (at != 45 || frame.indexOf(storedHeader, 46) >= 0))
             continue;
         stream += frame;
         const std::unique_ptr<DmmData> d(MyDmm::decodeLive(frame));

@@ -208,6 +208,26 @@ void TestMyDmm::framing_data()
         << QByteArrayList{junk(60) + l1, junk(60) + l2, junk(6), junk(1)}
         << QStringList{"L:1.25", "L:2.50", "", ""} << QByteArray();
     QTest::newRow("empty chunk") << QByteArrayList{QByteArray()} << QStringList{""} << QByteArray();
+
+    // Ratios 2.04 and 2.21 put the bytes of a stored header into a live frame's body.
+    FrameBuilder::LiveFrame ratios;
+    ratios.reading = "01.25";
+    ratios.absorptionRatio = 0xCC;
+    ratios.polarizationIndex = 0xDD;
+    const QByteArray r1 = FrameBuilder::live(ratios);
+    ratios.reading = "02.50";
+    const QByteArray r2 = FrameBuilder::live(ratios);
+    QTest::newRow("ratios 2.04 and 2.21 are no stored header")
+        << QByteArrayList{r1 + r2} << QStringList{"L:1.25,L:2.50"} << QByteArray();
+    QTest::newRow("ratios 2.04 and 2.21 in cut frames")
+        << QByteArrayList{r1.left(50), r1.mid(50) + r2.left(50), r2.mid(50)} << QStringList{"", "L:1.25", "L:2.50"}
+        << QByteArray();
+    QTest::newRow("a stored record after such a frame still goes first")
+        << QByteArrayList{r1 + s} << QStringList{"S:01.25,L:1.25"} << QByteArray();
+    // Only the ratio bytes are looked through: a stored record anywhere else in a torn live frame
+    // still goes first.
+    QTest::newRow("a stored record inside a torn live frame")
+        << QByteArrayList{l1.left(44) + s} << QStringList{"S:01.25"} << l1.left(44);
 }
 
 void TestMyDmm::framing()

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTableView>
 
 class TestReadingDispatch : public QObject
 {
@@ -29,6 +30,8 @@ private slots:
     void repeatSkip();
     void repeatSkipSurvivesDelete();
     void everyRecordOwnedOnce();
+    void newestRowInSight_data();
+    void newestRowInSight();
 };
 
 static QList<ChartPoint*> pointsOf(const WindowFixture& f, const char* chartName)
@@ -96,12 +99,13 @@ void TestReadingDispatch::pagesFollowKind_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("resistanceRows");
     QTest::addColumn<int>("voltageRows");
-    QTest::newRow("live resistance") << 0 << 1 << 0 << 1 << 0;
-    QTest::newRow("stored resistance") << 0 << 0 << 0 << 1 << 0;
-    QTest::newRow("resistance of unknown type is dropped") << 0 << 5 << 0 << 0 << 0;
-    QTest::newRow("live voltage") << 1 << 1 << 1 << 0 << 1;
-    QTest::newRow("voltage marked stored still goes live") << 1 << 0 << 1 << 0 << 1;
-    QTest::newRow("unknown mode is dropped on page 0") << 2 << 1 << 0 << 0 << 0;
+    QTest::addColumn<QString>("panel"); // the reading field that shows the record, "" for none
+    QTest::newRow("live resistance") << 0 << 1 << 0 << 1 << 0 << "edtLCD";
+    QTest::newRow("stored resistance") << 0 << 0 << 0 << 1 << 0 << "";
+    QTest::newRow("resistance of unknown type is dropped") << 0 << 5 << 0 << 0 << 0 << "";
+    QTest::newRow("live voltage") << 1 << 1 << 1 << 0 << 1 << "edtLCDVolt";
+    QTest::newRow("voltage marked stored still goes live") << 1 << 0 << 1 << 0 << 1 << "edtLCDVolt";
+    QTest::newRow("unknown mode is dropped on page 0") << 2 << 1 << 0 << 0 << 0 << "";
 }
 
 void TestReadingDispatch::pagesFollowKind()
@@ -111,6 +115,7 @@ void TestReadingDispatch::pagesFollowKind()
     QFETCH(int, page);
     QFETCH(int, resistanceRows);
     QFETCH(int, voltageRows);
+    QFETCH(QString, panel);
 
     WindowFixture f;
     // Start from the other page so a switch is visible either way.
@@ -131,6 +136,9 @@ void TestReadingDispatch::pagesFollowKind()
     QCOMPARE(f.window->voltageRecords()->rowCount(), voltageRows);
     // Kept records live on in their table; dropped ones are gone at once.
     QCOMPARE(watch.isNull(), resistanceRows + voltageRows == 0);
+    // Only live readings reach the reading panel.
+    for (const char* lcd : {"edtLCD", "edtLCDVolt"})
+        QCOMPARE(f.find<QLineEdit>(lcd)->text() == "7.00", panel == lcd);
 }
 
 void TestReadingDispatch::nullRecordChangesNothing()
@@ -285,6 +293,41 @@ void TestReadingDispatch::everyRecordOwnedOnce()
     f.window.reset();
     for (const auto& p : kept)
         QVERIFY(p.isNull());
+}
+
+void TestReadingDispatch::newestRowInSight_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("view");
+
+    QTest::newRow("live resistance") << FrameBuilder::live(resistanceFrame("0100")) << "tv";
+    QTest::newRow("live voltage") << FrameBuilder::live(voltageFrame("0230", true)) << "tvVolt";
+    FrameBuilder::StoredFrame stored;
+    stored.reading = "0111";
+    stored.measureTime = QDateTime(QDate(2024, 1, 1), QTime(1, 2, 3));
+    QTest::newRow("stored resistance") << FrameBuilder::stored(stored) << "tv";
+}
+
+void TestReadingDispatch::newestRowInSight()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, view);
+
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+    auto* tableView = f.find<QTableView>(qPrintable(view));
+    const int rows = 80;
+    for (int i = 0; i < rows; ++i)
+        f.feed(frame);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(tableView->model()->rowCount(), rows);
+    const QRect visible = tableView->viewport()->rect();
+    // More rows than fit, so the view had to move to show the last one.
+    QVERIFY(!visible.contains(tableView->visualRect(tableView->model()->index(0, 0))));
+    QVERIFY(visible.contains(tableView->visualRect(tableView->model()->index(rows - 1, 0))));
 }
 
 QTEST_MAIN(TestReadingDispatch)

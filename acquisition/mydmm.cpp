@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QTime>
 #include <QTimerEvent>
 #include <algorithm>
@@ -122,32 +123,21 @@ int toInt(const QString& text)
     return ok ? v : 0;
 }
 
+// The unit prefix a range or unit byte selects; any other byte gives otherwise. A resistance
+// range outside the table leaves the prefix null, a current unit outside it makes it empty.
+QString prefixFor(int code, const QStringList& prefixes, const QString& otherwise)
+{
+    return code >= 0 && code < prefixes.size() ? prefixes.at(code) : otherwise;
+}
+
 QString rangePrefix(int range)
 {
-    switch (range) {
-    case 0:
-        return QStringLiteral("M");
-    case 1:
-        return QStringLiteral("G");
-    case 2:
-        return QStringLiteral("T");
-    default:
-        return QString();
-    }
+    return prefixFor(range, {QStringLiteral("M"), QStringLiteral("G"), QStringLiteral("T")}, QString());
 }
 
 QString currentPrefix(int unit)
 {
-    switch (unit) {
-    case 0:
-        return QStringLiteral("m");
-    case 1:
-        return QStringLiteral("u");
-    case 2:
-        return QStringLiteral("n");
-    default:
-        return QStringLiteral("");
-    }
+    return prefixFor(unit, {QStringLiteral("m"), QStringLiteral("u"), QStringLiteral("n")}, QStringLiteral(""));
 }
 
 } // namespace

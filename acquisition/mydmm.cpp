@@ -140,7 +140,31 @@ QString currentPrefix(int unit)
     return prefixFor(unit, {QStringLiteral("m"), QStringLiteral("u"), QStringLiteral("n")}, QStringLiteral(""));
 }
 
+// The four reading digits at first..first+3 and the range byte after them, as both frame kinds
+// carry them. The blank test comes before over range: a blank display reads " --- ".
+void setResistanceReading(DmmData* d, const FrameBytes& f, int first, bool strip)
+{
+    const bool valid = !f.allBlank(first, first + 3);
+    d->setValid(valid);
+    if (!valid) {
+        d->setValueText(QStringLiteral(" --- "));
+        d->setValue(0.0);
+    } else if (d->overload() == 1) {
+        d->setValueText(QStringLiteral(" OL "));
+        d->setValue(0.0);
+    } else {
+        const QString digits = f.digits(first, first + 3, true);
+        const QString text = strip ? stripZeros(digits) : digits;
+        d->setValueText(text);
+        d->setValue(toDouble(text));
+    }
+    const int range = f[first + 4];
+    d->setUnitIndex(range);
+    d->setUnitPrefix(rangePrefix(range));
+}
+
 } // namespace
+
 
 MyDmm::MyDmm(DeviceSelector* device, QObject* parent) : Dmm(device, parent)
 {
@@ -319,21 +343,7 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
     d->setOutputVoltageText(output);
     d->setOutputVoltage(toInt(output));
 
-    const bool valid = !f.allBlank(11, 14);
-    d->setValid(valid);
-    if (!valid) {
-        d->setValueText(QStringLiteral(" --- "));
-        d->setValue(0.0);
-    } else if (d->overload() == 1) {
-        d->setValueText(QStringLiteral(" OL "));
-        d->setValue(0.0);
-    } else {
-        const QString text = stripZeros(f.digits(11, 14, true));
-        d->setValueText(text);
-        d->setValue(toDouble(text));
-    }
-    d->setUnitIndex(f[15]);
-    d->setUnitPrefix(rangePrefix(f[15]));
+    setResistanceReading(d, f, 11, true);
 
     f.fill(d->store(), 28, 3);
     f.fill(d->load(), 32, 3);
@@ -362,22 +372,8 @@ DmmData* MyDmm::decodeStored(const QByteArray& frame)
     d->setDataType(0);
     d->setNominalVoltageCode(f.voltageCode(3));
     d->setOverload(f[12] != 0 ? 1 : 0);
-    const bool valid = !f.allBlank(7, 10);
-    d->setValid(valid);
-    if (!valid) {
-        d->setValueText(QStringLiteral(" --- "));
-        d->setValue(0.0);
-    } else if (d->overload() == 1) {
-        d->setValueText(QStringLiteral(" OL "));
-        d->setValue(0.0);
-    } else {
-        // Stored readings keep their leading zeros.
-        const QString text = f.digits(7, 10, true);
-        d->setValueText(text);
-        d->setValue(toDouble(text));
-    }
-    d->setUnitIndex(f[11]);
-    d->setUnitPrefix(rangePrefix(f[11]));
+    // Stored readings keep their leading zeros.
+    setResistanceReading(d, f, 7, false);
     d->setMeasureTime(f.dateTime(15));
     d->setReceiveTime(QDateTime::currentDateTime());
     d->setAbsorptionRatio(f[13]);

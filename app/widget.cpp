@@ -8,6 +8,9 @@
 #include "mydmm.h"
 #include "optiondialog.h"
 #include "ui_widget.h"
+#ifndef KX_ACTIVEQT
+#include "excelapplication.h"
+#endif
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,6 +68,10 @@ Widget::~Widget()
 
 void Widget::initObj()
 {
+#ifndef KX_ACTIVEQT
+    // No spreadsheet application to drive here: the export talks to our own server.
+    ExcelApplication::registerServer();
+#endif
     dataModel = new DataModel;
     dataModelVolt = new DataModelVolt;
 

@@ -5,6 +5,7 @@
 
 #include "datamodel.h"
 #include "dmmdata.h"
+#include "excelapplication.h"
 #include "sheetexporter.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    ExcelApplication::registerServer();
     const QStringList args = app.arguments();
     const int rows = args.size() > 1 ? std::max(0, args.at(1).toInt()) : 100000;
     const int runs = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 3;

@@ -52,7 +52,7 @@ void TestSheetExporter::init()
 
 void TestSheetExporter::cleanup()
 {
-    AxServerRegistry::restoreDefaults();
+    AxServerRegistry::unregisterServer(QStringLiteral("Excel.Application"));
     m_log.reset();
 }
 

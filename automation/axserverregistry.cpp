@@ -1,7 +1,6 @@
 #include "axserverregistry.h"
 
 #include "axdispatch.h"
-#include "excelapplication.h"
 
 #include <QHash>
 #include <QMutex>
@@ -12,13 +11,6 @@ struct Registry
 {
     QMutex mutex;
     QHash<QString, AxServerRegistry::Factory> factories;
-
-    Registry() { setDefaults(); }
-    void setDefaults()
-    {
-        factories.clear();
-        factories.insert(QStringLiteral("excel.application"), &ExcelApplication::create);
-    }
 };
 
 Registry& registry()
@@ -45,13 +37,6 @@ void AxServerRegistry::unregisterServer(const QString& name)
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     r.factories.remove(key(name));
-}
-
-void AxServerRegistry::restoreDefaults()
-{
-    Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
-    r.setDefaults();
 }
 
 std::shared_ptr<AxDispatch> AxServerRegistry::create(const QString& name)

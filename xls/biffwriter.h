@@ -22,4 +22,8 @@ public:
     // The stream, or an empty array with *error set when the workbook holds something the
     // format cannot express (a cell right of column IV).
     static QByteArray workbookStream(const WorkbookData& book, QString* error = nullptr);
+
+    // Writes the workbook as an Excel 97-2003 file (the stream in a compound file), replacing
+    // the file atomically. False, with the old file untouched and no new file, when it cannot.
+    static bool saveWorkbook(const WorkbookData& book, const QString& path, QString* error = nullptr);
 };

@@ -1,8 +1,12 @@
 #include "biffwriter.h"
 
+#include "compoundfilewriter.h"
 #include "workbookdata.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QVector>
 #include <QtEndian>
 
@@ -562,4 +566,31 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
     if (out.size() < minStreamSize)
         out.append(QByteArray(minStreamSize - out.size(), '\0'));
     return out;
+}
+
+bool BiffWriter::saveWorkbook(const WorkbookData& book, const QString& path, QString* error)
+{
+    QString why;
+    const QByteArray stream = workbookStream(book, &why);
+    if (stream.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    const QByteArray file = CompoundFileWriter::build(QStringLiteral("Workbook"), stream);
+    if (QFileInfo(path).isDir()) {
+        if (error)
+            *error = QStringLiteral("%1 is a directory").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    // QSaveFile writes beside the target and renames on commit: a failed write (full disk, no
+    // permission) leaves no half-written workbook behind.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit()) {
+        if (error)
+            *error = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    return true;
 }

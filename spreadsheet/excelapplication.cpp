@@ -1,5 +1,6 @@
 #include "excelapplication.h"
 
+#include "axserverregistry.h"
 #include "excelsession.h"
 #include "excelworkbook.h"
 #include "excelworkbooks.h"
@@ -7,6 +8,11 @@
 std::shared_ptr<AxDispatch> ExcelApplication::create()
 {
     return std::make_shared<ExcelApplication>(std::make_shared<ExcelSession>());
+}
+
+void ExcelApplication::registerServer()
+{
+    AxServerRegistry::registerServer(QStringLiteral("Excel.Application"), &ExcelApplication::create);
 }
 
 ExcelApplication::ExcelApplication(std::shared_ptr<ExcelSession> session) : m_session(std::move(session)) {}

@@ -1,5 +1,5 @@
 #include "axobject.h"
-#include "axserverregistry.h"
+#include "excelapplication.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "sheetexporter.h"
@@ -54,7 +54,7 @@ QString cellText(const QJsonArray& cell)
 
 void TestXlsFile::initTestCase()
 {
-    AxServerRegistry::restoreDefaults();
+    ExcelApplication::registerServer();
     QVERIFY(m_dir.isValid());
     QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable(),
              "needs /usr/bin/python3 with xlrd");

@@ -1,5 +1,5 @@
 #include "axobject.h"
-#include "axserverregistry.h"
+#include "excelapplication.h"
 #include "cellrange.h"
 
 #include <QDateTime>
@@ -59,7 +59,7 @@ void TestExcelServer::cleanupTestCase()
 
 void TestExcelServer::init()
 {
-    AxServerRegistry::restoreDefaults();
+    ExcelApplication::registerServer();
     m_excel = std::make_unique<AxObject>();
     QVERIFY(m_excel->setControl(QStringLiteral("Excel.Application")));
     AxObject* workbooks = m_excel->querySubObject("Workbooks");

@@ -30,10 +30,6 @@ public:
     bool isClosed() const { return m_closed; }
     void close() { m_closed = true; }
 
-    // Writes the workbook as an Excel 97-2003 file (BIFF8 in a compound file), replacing the
-    // file atomically. False, with the old file untouched and no new file, when it cannot.
-    bool saveAsXls(const QString& path, QString* error = nullptr) const;
-
 private:
     struct Sheet
     {

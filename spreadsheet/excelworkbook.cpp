@@ -1,5 +1,6 @@
 #include "excelworkbook.h"
 
+#include "biffwriter.h"
 #include "excelsession.h"
 #include "excelsheets.h"
 #include "excelworksheet.h"
@@ -24,7 +25,7 @@ QVariant ExcelWorkbook::invoke(const QByteArray& function, const QVariantList& a
         bool saveChanges = false;
         if (!args.isEmpty() && !boolArgument(args.first(), &saveChanges))
             return QVariant();
-        if (saveChanges && (m_book->path().isEmpty() || !m_book->saveAsXls(m_book->path())))
+        if (saveChanges && (m_book->path().isEmpty() || !BiffWriter::saveWorkbook(*m_book, m_book->path())))
             return QVariant(); // nowhere to save, or the save failed: the workbook stays open
         m_session->close(m_book);
         *ok = true;
@@ -58,7 +59,7 @@ QVariant ExcelWorkbook::saveAs(const QVariantList& args, bool* ok)
     // With alerts on, replacing a file needs the user's yes, and nobody is there to give it.
     if (m_session->displayAlerts && QFileInfo::exists(target))
         return false;
-    if (!m_book->saveAsXls(target))
+    if (!BiffWriter::saveWorkbook(*m_book, target))
         return false;
     m_book->setPath(target);
     return true;

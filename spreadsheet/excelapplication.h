@@ -11,6 +11,8 @@ class ExcelApplication : public AxDispatch
 {
 public:
     static std::shared_ptr<AxDispatch> create();
+    // Makes this server answer to "Excel.Application" in the automation registry.
+    static void registerServer();
 
     explicit ExcelApplication(std::shared_ptr<ExcelSession> session);
     ~ExcelApplication() override;

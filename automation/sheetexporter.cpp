@@ -1,6 +1,7 @@
 #include "sheetexporter.h"
 
 #include "axobject.h"
+#include "cellrange.h"
 
 #include <QAbstractItemModel>
 #include <QList>
@@ -13,12 +14,7 @@ const int xlWorkbookNormal = -4143; // the server's number for the .xls workbook
 // "@" plus the column count: F for 6 columns, D for 4; past Z the spreadsheet's AA, AB, ...
 QString lastColumnLetter(int columns)
 {
-    if (columns <= 26)
-        return QString(QChar(64 + columns));
-    QString name;
-    for (int c = columns; c > 0; c = (c - 1) / 26)
-        name.prepend(QChar('A' + (c - 1) % 26));
-    return name;
+    return columns <= 26 ? QString(QChar(64 + columns)) : CellRange::columnName(columns);
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "excelapplication.h"
 #include "sheetexporter.h"
 #include "tablefixture.h"
 #include "datamodel.h"
@@ -15,6 +16,7 @@ class TestXlsGolden : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { ExcelApplication::registerServer(); }
     void digest_data()
     {
         QTest::addColumn<bool>("resistance");

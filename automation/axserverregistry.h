@@ -8,8 +8,8 @@
 class AxDispatch;
 
 // Maps automation server names ("Excel.Application") to the factories that start them. The
-// in-process spreadsheet server is registered from the start; tests put a recording server in
-// its place and restore the defaults afterwards. Names are matched without regard to case.
+// registry knows no server of its own: whoever provides one registers it (the application its
+// spreadsheet server, tests a recording server). Names are matched without regard to case.
 class AxServerRegistry
 {
 public:
@@ -17,7 +17,6 @@ public:
 
     static void registerServer(const QString& name, Factory factory);
     static void unregisterServer(const QString& name);
-    static void restoreDefaults();
     // The application object of a newly started server, or null when none is registered under
     // that name or it did not start.
     static std::shared_ptr<AxDispatch> create(const QString& name);

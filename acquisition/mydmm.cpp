@@ -137,7 +137,8 @@ QString rangePrefix(int range)
 
 QString currentPrefix(int unit)
 {
-    return prefixFor(unit, {QStringLiteral("m"), QStringLiteral("u"), QStringLiteral("n")}, QStringLiteral(""));
+    return prefixFor(unit, {QStringLiteral("m"), QStringLiteral("u"), QStringLiteral("n")},
+                     QStringLiteral(""));
 }
 
 // The four reading digits at first..first+3 and the range byte after them, as both frame kinds
@@ -164,7 +165,6 @@ void setResistanceReading(DmmData* d, const FrameBytes& f, int first, bool strip
 }
 
 } // namespace
-
 
 MyDmm::MyDmm(DeviceSelector* device, QObject* parent) : Dmm(device, parent)
 {

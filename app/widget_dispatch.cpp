@@ -30,7 +30,8 @@ ChartPoint* voltagePoint(const DmmData& d)
     auto* p = new ChartPoint;
     p->time = d.receiveTime();
     p->value = d.value();
-    p->label = QStringLiteral("%1 V%2").arg(d.valueText(), d.isDC() ? QStringLiteral("DC") : QStringLiteral("AC"));
+    p->label =
+        QStringLiteral("%1 V%2").arg(d.valueText(), d.isDC() ? QStringLiteral("DC") : QStringLiteral("AC"));
     return p;
 }
 

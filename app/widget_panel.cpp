@@ -80,7 +80,8 @@ void Widget::updatePanel(const DmmData* data)
 
     if (data->mode() == 1) {
         ui->edtLCDVolt->setText(QStringLiteral("%1").arg(data->valueText()));
-        ui->lblVoltUnit->setText(QStringLiteral("V%1").arg(data->isDC() ? QStringLiteral("DC") : QStringLiteral("AC")));
+        ui->lblVoltUnit->setText(
+            QStringLiteral("V%1").arg(data->isDC() ? QStringLiteral("DC") : QStringLiteral("AC")));
         return;
     }
     if (data->mode() != 0)
@@ -111,7 +112,8 @@ void Widget::updatePanel(const DmmData* data)
     const DmmParam& timing = data->timing();
     tw->setRowHidden(0, !timing.enabled);
     setCellText(tw, 0, 1,
-                hasValues(timing, 2) ? QStringLiteral("%1m%2s").arg(at(timing, 0)).arg(at(timing, 1)) : QString());
+                hasValues(timing, 2) ? QStringLiteral("%1m%2s").arg(at(timing, 0)).arg(at(timing, 1))
+                                     : QString());
 
     const DmmParam& compare = data->compare();
     tw->setRowHidden(1, !compare.enabled);
@@ -126,10 +128,17 @@ void Widget::updatePanel(const DmmData* data)
     }
     if (hasValues(compare, 5)) {
         switch (at(compare, 4)) {
-        case 0: verdict = tr("Invalid"); break;
-        case 1: verdict = tr("Pass"); break;
-        case 2: verdict = tr("Fail"); break;
-        default: break;
+        case 0:
+            verdict = tr("Invalid");
+            break;
+        case 1:
+            verdict = tr("Pass");
+            break;
+        case 2:
+            verdict = tr("Fail");
+            break;
+        default:
+            break;
         }
     }
     setCellText(tw, 1, 1, limit);

@@ -81,8 +81,8 @@ QVariant AxObject::dynamicCall(const char* function, const QVariant& var1, const
         m_dispatch->put(name.mid(3), args.first()))
         return QVariant();
     // DISP_E_MEMBERNOTFOUND, the code ActiveQt passes on for an unknown or refused member.
-    emit exception(int(0x80020003u), m_control, QStringLiteral("%1 was refused").arg(QString::fromLatin1(text)),
-                   QString());
+    emit exception(int(0x80020003u), m_control,
+                   QStringLiteral("%1 was refused").arg(QString::fromLatin1(text)), QString());
     return QVariant();
 }
 

@@ -12,7 +12,8 @@ class QAbstractItemModel;
 class SheetExporter
 {
 public:
-    enum Result {
+    enum Result
+    {
         Saved,    // the workbook was written
         Failed,   // the server ran but the workbook was not saved, or an object was missing
         NoServer, // "Excel.Application" could not be started

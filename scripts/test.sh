@@ -13,6 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 scripts/deps.sh test
+scripts/check-format.sh
 cmake -S . -B "$build" "${extra[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -1,6 +1,5 @@
 #include "workbookdata.h"
 
-
 WorkbookData::WorkbookData()
 {
     m_sheets.push_back(Sheet{QStringLiteral("Sheet1"), SheetData()});

@@ -93,13 +93,27 @@ void TestDmmData::removePreChar_data()
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("ch");
     QTest::addColumn<QString>("out");
-    QTest::newRow("leading zeros") << "00123" << "0" << "123";
-    QTest::newRow("no leading char") << "1200" << "0" << "1200";
-    QTest::newRow("all zeros") << "0000" << "0" << "";
-    QTest::newRow("empty") << "" << "0" << "";
-    QTest::newRow("zero before point") << "00.51" << "0" << ".51";
-    QTest::newRow("inner zeros kept") << "01.05" << "0" << "1.05";
-    QTest::newRow("other char") << "  5 " << " " << "5 ";
+    QTest::newRow("leading zeros") << "00123"
+                                   << "0"
+                                   << "123";
+    QTest::newRow("no leading char") << "1200"
+                                     << "0"
+                                     << "1200";
+    QTest::newRow("all zeros") << "0000"
+                               << "0"
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "0"
+                           << "";
+    QTest::newRow("zero before point") << "00.51"
+                                       << "0"
+                                       << ".51";
+    QTest::newRow("inner zeros kept") << "01.05"
+                                      << "0"
+                                      << "1.05";
+    QTest::newRow("other char") << "  5 "
+                                << " "
+                                << "5 ";
 }
 
 void TestDmmData::removePreChar()

@@ -220,8 +220,8 @@ void TestMyDmm::framing_data()
     QTest::newRow("ratios 2.04 and 2.21 are no stored header")
         << QByteArrayList{r1 + r2} << QStringList{"L:1.25,L:2.50"} << QByteArray();
     QTest::newRow("ratios 2.04 and 2.21 in cut frames")
-        << QByteArrayList{r1.left(50), r1.mid(50) + r2.left(50), r2.mid(50)} << QStringList{"", "L:1.25", "L:2.50"}
-        << QByteArray();
+        << QByteArrayList{r1.left(50), r1.mid(50) + r2.left(50), r2.mid(50)}
+        << QStringList{"", "L:1.25", "L:2.50"} << QByteArray();
     QTest::newRow("a stored record after such a frame still goes first")
         << QByteArrayList{r1 + s} << QStringList{"S:01.25,L:1.25"} << QByteArray();
     // Only the ratio bytes are looked through: a stored record anywhere else in a torn live frame

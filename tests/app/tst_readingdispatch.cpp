@@ -47,12 +47,12 @@ void TestReadingDispatch::chartPointsAndLabels_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("measureTimeOnAxis");
 
-    QTest::newRow("gigaohm scaled to megaohm")
-        << FrameBuilder::live(resistanceFrame("002.5", 1, 1000)) << "chart" << 2500.0 << "2.5G\u03A9 1000V" << false;
+    QTest::newRow("gigaohm scaled to megaohm") << FrameBuilder::live(resistanceFrame("002.5", 1, 1000))
+                                               << "chart" << 2500.0 << "2.5G\u03A9 1000V" << false;
     QTest::newRow("teraohm") << FrameBuilder::live(resistanceFrame("01.25", 2, 5000)) << "chart" << 1250000.0
                              << "1.25T\u03A9 5000V" << false;
-    QTest::newRow("megaohm unchanged")
-        << FrameBuilder::live(resistanceFrame("0567", 0, 250)) << "chart" << 567.0 << "567M\u03A9 250V" << false;
+    QTest::newRow("megaohm unchanged") << FrameBuilder::live(resistanceFrame("0567", 0, 250)) << "chart"
+                                       << 567.0 << "567M\u03A9 250V" << false;
     QTest::newRow("AC voltage") << FrameBuilder::live(voltageFrame("230.5", false)) << "chartVolt" << 230.5
                                 << "230.5 VAC" << false;
     FrameBuilder::LiveFrame dcNeg = voltageFrame("12.34", true, true);

@@ -49,37 +49,35 @@ void TestReadingPanel::resistanceReading_data()
     all.compare = {1, {1, 0, 0, 0, 1}};
     all.absorptionRatio = 125;
     all.polarizationIndex = 5;
-    QTest::newRow("every indicator on")
-        << FrameBuilder::live(all)
-        << Texts{{"lblH3", "SET 1000V"},
-                 {"lblH4", "OUT 1000V"},
-                 {"edtLCD", "2.50"},
-                 {"lblUnit", "G\u03A9"},
-                 {"lblTestCurrent", "Test Current: 1.25uA"},
-                 {"lblStoreNum", "Store\n42/999"},
-                 {"lblDatetime", "2024-04-01\n13:05:09"},
-                 {"cell 0,1", "5m7s"},
-                 {"cell 1,1", "100 M"},
-                 {"cell 1,2", "Pass"},
-                 {"cell 2,1", "1.25"},
-                 {"cell 3,1", "0.05"}}
-        << "0123" << true;
+    QTest::newRow("every indicator on") << FrameBuilder::live(all)
+                                        << Texts{{"lblH3", "SET 1000V"},
+                                                 {"lblH4", "OUT 1000V"},
+                                                 {"edtLCD", "2.50"},
+                                                 {"lblUnit", "G\u03A9"},
+                                                 {"lblTestCurrent", "Test Current: 1.25uA"},
+                                                 {"lblStoreNum", "Store\n42/999"},
+                                                 {"lblDatetime", "2024-04-01\n13:05:09"},
+                                                 {"cell 0,1", "5m7s"},
+                                                 {"cell 1,1", "100 M"},
+                                                 {"cell 1,2", "Pass"},
+                                                 {"cell 2,1", "1.25"},
+                                                 {"cell 3,1", "0.05"}}
+                                        << "0123" << true;
 
     FrameBuilder::LiveFrame load = resistanceFrame("0123", 0, 523);
     load.load = {1, {0, 0, 7}};
     load.compare = {1, {2, 5, 0, 1, 2}};
     load.currentUnit = 2;
     load.current = "0456";
-    QTest::newRow("recall location, gigaohm limit, fail")
-        << FrameBuilder::live(load)
-        << Texts{{"lblH4", "OUT 523V"},
-                 {"edtLCD", "123"},
-                 {"lblUnit", "M\u03A9"},
-                 {"lblTestCurrent", "Test Current: 456nA"},
-                 {"lblStoreNum", "Load\n7/999"},
-                 {"cell 1,1", "250 G"},
-                 {"cell 1,2", "Fail"}}
-        << "1" << true;
+    QTest::newRow("recall location, gigaohm limit, fail") << FrameBuilder::live(load)
+                                                          << Texts{{"lblH4", "OUT 523V"},
+                                                                   {"edtLCD", "123"},
+                                                                   {"lblUnit", "M\u03A9"},
+                                                                   {"lblTestCurrent", "Test Current: 456nA"},
+                                                                   {"lblStoreNum", "Load\n7/999"},
+                                                                   {"cell 1,1", "250 G"},
+                                                                   {"cell 1,2", "Fail"}}
+                                                          << "1" << true;
 
     FrameBuilder::LiveFrame invalid = resistanceFrame("0100", 2);
     invalid.compare = {1, {0, 5, 0, 2, 0}};
@@ -108,10 +106,11 @@ void TestReadingPanel::resistanceReading_data()
 
     FrameBuilder::LiveFrame bare = resistanceFrame("0987");
     bare.currentUnit = 7;
-    QTest::newRow("no indicators, current without prefix")
-        << FrameBuilder::live(bare)
-        << Texts{{"edtLCD", "987"}, {"lblTestCurrent", "Test Current: 1.25A"}, {"lblStoreNum", "Store\n000/999"}}
-        << "-" << false;
+    QTest::newRow("no indicators, current without prefix") << FrameBuilder::live(bare)
+                                                           << Texts{{"edtLCD", "987"},
+                                                                    {"lblTestCurrent", "Test Current: 1.25A"},
+                                                                    {"lblStoreNum", "Store\n000/999"}}
+                                                           << "-" << false;
 }
 
 void TestReadingPanel::resistanceReading()

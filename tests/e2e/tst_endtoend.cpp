@@ -389,11 +389,13 @@ void TestEndToEnd::panelShowsNewestReadings()
     QCOMPARE(label("lblUnit")->text(), resistance->unitPrefix() + QStringLiteral("\u03A9"));
     QCOMPARE(label("lblH3")->text(), QStringLiteral("SET %1V").arg(resistance->presetVoltage()));
     QCOMPARE(label("lblH4")->text(), QStringLiteral("OUT %1V").arg(resistance->outputVoltageText()));
-    QCOMPARE(label("lblDatetime")->text(), resistance->measureTime().toString(QStringLiteral("yyyy-MM-dd\nhh:mm:ss")));
+    QCOMPARE(label("lblDatetime")->text(),
+             resistance->measureTime().toString(QStringLiteral("yyyy-MM-dd\nhh:mm:ss")));
     QCOMPARE(label("lblStoreNum")->isHidden(), !resistance->store().enabled && !resistance->load().enabled);
     auto* params = m_w->findChild<QTableWidget*>(QStringLiteral("twParam"));
     QCOMPARE(params->isHidden(), !resistance->timing().enabled && !resistance->compare().enabled &&
-                                     resistance->absorptionRatio() == 0 && resistance->polarizationIndex() == 0);
+                                     resistance->absorptionRatio() == 0 &&
+                                     resistance->polarizationIndex() == 0);
     QCOMPARE(edit("edtLCDVolt"), voltage->valueText());
     QCOMPARE(label("lblVoltUnit")->text(), voltage->isDC() ? QStringLiteral("VDC") : QStringLiteral("VAC"));
 

@@ -1,6 +1,6 @@
 #include "axobject.h"
-#include "excelapplication.h"
 #include "cellrange.h"
+#include "excelapplication.h"
 
 #include <QDateTime>
 #include <QDir>

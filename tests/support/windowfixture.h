@@ -35,7 +35,7 @@ struct WindowFixture
     // Hands a hand-made record to the window exactly as the meter connection would.
     void deliver(DmmData* data) { emit window->meter()->display(data); }
 
-    template<typename T> T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         T* w = window->findChild<T*>(QLatin1String(name));
         if (!w)
@@ -44,7 +44,8 @@ struct WindowFixture
     }
 };
 
-inline FrameBuilder::LiveFrame resistanceFrame(const QString& reading, quint8 range = 0, int outputVolts = 1000)
+inline FrameBuilder::LiveFrame resistanceFrame(const QString& reading, quint8 range = 0,
+                                               int outputVolts = 1000)
 {
     FrameBuilder::LiveFrame f;
     f.voltageCode = 2;

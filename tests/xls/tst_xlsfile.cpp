@@ -1,7 +1,7 @@
 #include "axobject.h"
-#include "excelapplication.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
+#include "excelapplication.h"
 #include "sheetexporter.h"
 #include "tablefixture.h"
 

@@ -1,8 +1,8 @@
+#include "datamodel.h"
+#include "datamodelvolt.h"
 #include "excelapplication.h"
 #include "sheetexporter.h"
 #include "tablefixture.h"
-#include "datamodel.h"
-#include "datamodelvolt.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,9 +22,13 @@ private slots:
         QTest::addColumn<bool>("resistance");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QByteArray>("sha256");
-        QTest::addRow("resistance, 40 rows") << true << 40 << QByteArray("2bf9f0dbe60327189c62aabb04537af0d1b966df9b56eab2ae53ef6e5c95aa4f");
-        QTest::addRow("voltage, 12 rows") << false << 12 << QByteArray("2dd0af61ddedfbfc7b9fd5efbb0333b99ba5c1573bc141408be0b32bb713abc5");
-        QTest::addRow("resistance, 100000 rows (two sheets, DIFAT)") << true << 100000 << QByteArray("bebeabe68607b073d612b430d26999d4a6621fb78ad0155c63610526b82ea19f");
+        QTest::addRow("resistance, 40 rows")
+            << true << 40 << QByteArray("2bf9f0dbe60327189c62aabb04537af0d1b966df9b56eab2ae53ef6e5c95aa4f");
+        QTest::addRow("voltage, 12 rows")
+            << false << 12 << QByteArray("2dd0af61ddedfbfc7b9fd5efbb0333b99ba5c1573bc141408be0b32bb713abc5");
+        QTest::addRow("resistance, 100000 rows (two sheets, DIFAT)")
+            << true << 100000
+            << QByteArray("bebeabe68607b073d612b430d26999d4a6621fb78ad0155c63610526b82ea19f");
     }
     void digest()
     {

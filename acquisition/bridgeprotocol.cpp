@@ -3,17 +3,17 @@
 namespace {
 
 // CP2110: input reports 0x01..0x3F carry that many UART bytes after the id.
-constexpr std::uint8_t Cp2110FirstDataReport = 0x01;
-constexpr std::uint8_t Cp2110LastDataReport = 0x3F;
-constexpr std::uint8_t Cp2110UartEnableReport = 0x41;
-constexpr std::uint8_t Cp2110PurgeFifosReport = 0x43;
-constexpr std::uint8_t Cp2110UartConfigReport = 0x50;
-constexpr std::uint8_t Cp2110PurgeTransmit = 0x01;
-constexpr std::uint8_t Cp2110PurgeReceive = 0x02;
-constexpr std::uint8_t Cp2110ParityNone = 0x00;
-constexpr std::uint8_t Cp2110FlowControlNone = 0x00;
-constexpr std::uint8_t Cp2110DataBits8 = 0x03;
-constexpr std::uint8_t Cp2110StopBitsOne = 0x00;
+constexpr std::uint8_t kCp2110FirstDataReport = 0x01;
+constexpr std::uint8_t kCp2110LastDataReport = 0x3F;
+constexpr std::uint8_t kCp2110UartEnableReport = 0x41;
+constexpr std::uint8_t kCp2110PurgeFifosReport = 0x43;
+constexpr std::uint8_t kCp2110UartConfigReport = 0x50;
+constexpr std::uint8_t kCp2110PurgeTransmit = 0x01;
+constexpr std::uint8_t kCp2110PurgeReceive = 0x02;
+constexpr std::uint8_t kCp2110ParityNone = 0x00;
+constexpr std::uint8_t kCp2110FlowControlNone = 0x00;
+constexpr std::uint8_t kCp2110DataBits8 = 0x03;
+constexpr std::uint8_t kCp2110StopBitsOne = 0x00;
 
 BridgeProtocol::Payload countPrefixed(const std::uint8_t* report, int length, int count)
 {
@@ -34,7 +34,7 @@ BridgeProtocol::Payload BridgeProtocol::payload(Chip chip, const std::uint8_t* r
     const std::uint8_t first = report[0];
     switch (chip) {
     case Chip::Cp2110:
-        if (first < Cp2110FirstDataReport || first > Cp2110LastDataReport)
+        if (first < kCp2110FirstDataReport || first > kCp2110LastDataReport)
             return {};
         return countPrefixed(report, length, first);
     case Chip::Ch9329:
@@ -46,23 +46,23 @@ BridgeProtocol::Payload BridgeProtocol::payload(Chip chip, const std::uint8_t* r
 
 std::vector<std::uint8_t> BridgeProtocol::cp2110UartEnable()
 {
-    return {Cp2110UartEnableReport, 0x01};
+    return {kCp2110UartEnableReport, 0x01};
 }
 
 std::vector<std::uint8_t> BridgeProtocol::cp2110UartConfig(std::uint32_t baudrate)
 {
-    return {Cp2110UartConfigReport,
+    return {kCp2110UartConfigReport,
             static_cast<std::uint8_t>(baudrate >> 24),
             static_cast<std::uint8_t>(baudrate >> 16),
             static_cast<std::uint8_t>(baudrate >> 8),
             static_cast<std::uint8_t>(baudrate),
-            Cp2110ParityNone,
-            Cp2110FlowControlNone,
-            Cp2110DataBits8,
-            Cp2110StopBitsOne};
+            kCp2110ParityNone,
+            kCp2110FlowControlNone,
+            kCp2110DataBits8,
+            kCp2110StopBitsOne};
 }
 
 std::vector<std::uint8_t> BridgeProtocol::cp2110PurgeFifos()
 {
-    return {Cp2110PurgeFifosReport, Cp2110PurgeTransmit | Cp2110PurgeReceive};
+    return {kCp2110PurgeFifosReport, kCp2110PurgeTransmit | kCp2110PurgeReceive};
 }

@@ -23,7 +23,7 @@ public:
     };
 
     // Largest input report plus the report-id byte hidapi may prepend.
-    static constexpr std::size_t ReadBufferSize = 65;
+    static constexpr std::size_t kReadBufferSize = 65;
 
     // Locates the UART bytes in one input report of length bytes. A count larger than the report
     // is clamped to what was actually read; reports that carry no UART data yield length 0.

@@ -1,5 +1,6 @@
 #include "deviceselector.h"
 
+#include "bridgeids.h"
 #include "bridgeprotocol.h"
 #include "hidapibackend.h"
 
@@ -12,7 +13,7 @@
 namespace {
 
 // A blocking read without a time-out could never be stopped; fall back to a short period.
-constexpr int FallbackReadTimeoutMs = 100;
+constexpr int kFallbackReadTimeoutMs = 100;
 
 } // namespace
 
@@ -20,12 +21,12 @@ struct DeviceSelector::Private
 {
     std::shared_ptr<HidBackend> backend;
     // The chips' factory ids, so an unconfigured link still finds a stock bridge.
-    quint16 ch9329Vid = 0x1A86;
-    quint16 ch9329Pid = 0xE429;
-    quint16 cp2110Vid = 0x10C4;
-    quint16 cp2110Pid = 0xEA80;
+    quint16 ch9329Vid = BridgeIds::kCh9329VendorId;
+    quint16 ch9329Pid = BridgeIds::kCh9329ProductId;
+    quint16 cp2110Vid = BridgeIds::kCp2110VendorId;
+    quint16 cp2110Pid = BridgeIds::kCp2110ProductId;
     int baudrate = 9600;
-    int readTimeoutMs = FallbackReadTimeoutMs;
+    int readTimeoutMs = kFallbackReadTimeoutMs;
     int writeTimeoutMs = 100; // stored only: the link never writes
 
     std::unique_ptr<HidDevice> device;
@@ -134,11 +135,11 @@ bool DeviceSelector::open()
     }
 
     const quint64 session = ++d->session;
-    const int timeoutMs = d->readTimeoutMs > 0 ? d->readTimeoutMs : FallbackReadTimeoutMs;
+    const int timeoutMs = d->readTimeoutMs > 0 ? d->readTimeoutMs : kFallbackReadTimeoutMs;
     HidDevice* dev = d->device.get();
     d->stopReading = false;
     d->reader = std::thread([this, dev, chip, session, timeoutMs]() {
-        std::uint8_t buffer[BridgeProtocol::ReadBufferSize];
+        std::uint8_t buffer[BridgeProtocol::kReadBufferSize];
         while (!d->stopReading) {
             const int n = dev->readTimeout(buffer, sizeof buffer, timeoutMs);
             if (n < 0) {

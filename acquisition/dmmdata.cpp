@@ -4,12 +4,12 @@
 
 namespace {
 // Registered once per process so the pointer can travel in queued signals and QVariants.
-const int dmmDataPtrTypeId = qRegisterMetaType<DmmData*>("DmmData*");
+const int kDmmDataPtrTypeId = qRegisterMetaType<DmmData*>("DmmData*");
 } // namespace
 
 DmmData::DmmData(QObject* parent) : QObject(parent)
 {
-    Q_UNUSED(dmmDataPtrTypeId);
+    Q_UNUSED(kDmmDataPtrTypeId);
 }
 
 void DmmData::setNominalVoltageCode(int code)

@@ -14,17 +14,17 @@
 
 namespace {
 
-constexpr int StoredFrameSize = 28;
-constexpr int LiveFrameSize = 63;
-constexpr int LiveRatiosOffset = 45; // absorption ratio, then polarization index
+constexpr int kStoredFrameSize = 28;
+constexpr int kLiveFrameSize = 63;
+constexpr int kLiveRatiosOffset = 45; // absorption ratio, then polarization index
 // With this many bytes and no frame to cut, what is buffered is junk or a torn frame.
-constexpr int MaxUnframedBytes = 2 * LiveFrameSize;
-constexpr char StoredHeader0 = char(0xCC);
-constexpr char StoredHeader1 = char(0xDD);
-constexpr char LiveHeader0 = char(0xAB);
-constexpr char LiveHeader1 = char(0xCD);
-constexpr int BlankDigit = 0x0A;
-constexpr int ShortLayoutMarker = 0xFF;
+constexpr int kMaxUnframedBytes = 2 * kLiveFrameSize;
+constexpr char kStoredHeader0 = char(0xCC);
+constexpr char kStoredHeader1 = char(0xDD);
+constexpr char kLiveHeader0 = char(0xAB);
+constexpr char kLiveHeader1 = char(0xCD);
+constexpr int kBlankDigit = 0x0A;
+constexpr int kShortLayoutMarker = 0xFF;
 
 bool debugEnabled()
 {
@@ -71,7 +71,7 @@ public:
     bool allBlank(int first, int last) const
     {
         for (int i = first; i <= last; ++i) {
-            if ((*this)[i] != BlankDigit)
+            if ((*this)[i] != kBlankDigit)
                 return false;
         }
         return true;
@@ -245,26 +245,26 @@ int MyDmm::findFrame(char first, char second, int length, int from) const
 
 bool MyDmm::takeFrame()
 {
-    if (rxBuffer.size() < StoredFrameSize)
+    if (rxBuffer.size() < kStoredFrameSize)
         return false;
     // A complete stored record goes first, even when a live reading lies ahead of it.
-    int at = findFrame(StoredHeader0, StoredHeader1, StoredFrameSize);
+    int at = findFrame(kStoredHeader0, kStoredHeader1, kStoredFrameSize);
     while (at >= 0 && insideLiveRatios(at))
-        at = findFrame(StoredHeader0, StoredHeader1, StoredFrameSize, at + 1);
+        at = findFrame(kStoredHeader0, kStoredHeader1, kStoredFrameSize, at + 1);
     if (at >= 0) {
-        frame = rxBuffer.mid(at, StoredFrameSize);
-        rxBuffer.remove(at, StoredFrameSize);
+        frame = rxBuffer.mid(at, kStoredFrameSize);
+        rxBuffer.remove(at, kStoredFrameSize);
         return true;
     }
-    if (rxBuffer.size() >= LiveFrameSize) {
-        at = findFrame(LiveHeader0, LiveHeader1, LiveFrameSize);
+    if (rxBuffer.size() >= kLiveFrameSize) {
+        at = findFrame(kLiveHeader0, kLiveHeader1, kLiveFrameSize);
         if (at >= 0) {
-            frame = rxBuffer.mid(at, LiveFrameSize);
-            rxBuffer.remove(at, LiveFrameSize);
+            frame = rxBuffer.mid(at, kLiveFrameSize);
+            rxBuffer.remove(at, kLiveFrameSize);
             return true;
         }
     }
-    if (rxBuffer.size() > MaxUnframedBytes)
+    if (rxBuffer.size() > kMaxUnframedBytes)
         rxBuffer.clear();
     return false;
 }
@@ -274,9 +274,9 @@ bool MyDmm::takeFrame()
 // frame of such a reading into a false stored record and a live reading spliced from two frames.
 bool MyDmm::insideLiveRatios(int at) const
 {
-    const int live = at - LiveRatiosOffset;
-    return live >= 0 && live + LiveFrameSize <= rxBuffer.size() && rxBuffer.at(live) == LiveHeader0 &&
-           rxBuffer.at(live + 1) == LiveHeader1;
+    const int live = at - kLiveRatiosOffset;
+    return live >= 0 && live + kLiveFrameSize <= rxBuffer.size() && rxBuffer.at(live) == kLiveHeader0 &&
+           rxBuffer.at(live + 1) == kLiveHeader1;
 }
 
 void MyDmm::parseFrame(const QByteArray& frame)
@@ -303,14 +303,14 @@ void MyDmm::parseFrame(const QByteArray& frame)
 
 DmmData* MyDmm::decodeLive(const QByteArray& frame)
 {
-    const FrameBytes f(frame, LiveFrameSize);
+    const FrameBytes f(frame, kLiveFrameSize);
     auto* d = new DmmData;
     d->setDataType(1);
     d->setMode(f[2] == 1 ? 1 : 0);
     d->setMeasureTime(f.dateTime(16));
     d->setReceiveTime(QDateTime::currentDateTime());
     d->setOverload(f[10] != 0 ? 1 : 0);
-    const bool shortLayout = f[62] == ShortLayoutMarker;
+    const bool shortLayout = f[62] == kShortLayoutMarker;
 
     if (d->mode() == 1) {
         const bool dc = f[52] == 0;
@@ -366,7 +366,7 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
 
 DmmData* MyDmm::decodeStored(const QByteArray& frame)
 {
-    const FrameBytes f(frame, StoredFrameSize);
+    const FrameBytes f(frame, kStoredFrameSize);
     auto* d = new DmmData;
     d->setMode(0);
     d->setDataType(0);

@@ -1,5 +1,6 @@
 #include "widget.h"
 
+#include "bridgeids.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "deviceselector.h"
@@ -76,10 +77,10 @@ void Widget::initObj()
     dataModelVolt = new DataModelVolt;
 
     device = m_hidBackend ? new DeviceSelector(m_hidBackend) : new DeviceSelector();
-    device->setCh9329VID(0x1A86);
-    device->setCh9329PID(0xE429);
-    device->setCp2110VID(0x10C4);
-    device->setCp2110PID(0xEA80);
+    device->setCh9329VID(BridgeIds::kCh9329VendorId);
+    device->setCh9329PID(BridgeIds::kCh9329ProductId);
+    device->setCp2110VID(BridgeIds::kCp2110VendorId);
+    device->setCp2110PID(BridgeIds::kCp2110ProductId);
     device->setBaudrate(9600);
     device->setReadTimeout(100);
     device->setWriteTimeout(100);

@@ -7,7 +7,7 @@
 namespace {
 bool inGrid(int row, int column)
 {
-    return row >= 1 && row <= CellRange::maxRows && column >= 1 && column <= CellRange::maxColumns;
+    return row >= 1 && row <= CellRange::kMaxRows && column >= 1 && column <= CellRange::kMaxColumns;
 }
 
 // One corner: optional '$', letters, optional '$', digits.
@@ -71,7 +71,7 @@ CellRange CellRange::parse(const QString& text)
 
 QString CellRange::columnName(int column)
 {
-    if (column < 1 || column > maxColumns)
+    if (column < 1 || column > kMaxColumns)
         return QString();
     QString name;
     while (column > 0) {

@@ -7,8 +7,8 @@
 class CellRange
 {
 public:
-    static constexpr int maxRows = 1048576;
-    static constexpr int maxColumns = 16384;
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
 
     CellRange() = default;
     CellRange(int row1, int column1, int row2, int column2);

@@ -8,8 +8,8 @@
 #include <QVariant>
 
 namespace {
-const char* const server = "Excel.Application";
-const int xlWorkbookNormal = -4143; // the server's number for the .xls workbook format
+const char* const kServer = "Excel.Application";
+const int kXlWorkbookNormal = -4143; // the server's number for the .xls workbook format
 
 // "@" plus the column count: F for 6 columns, D for 4; past Z the spreadsheet's AA, AB, ...
 QString lastColumnLetter(int columns)
@@ -22,7 +22,7 @@ SheetExporter::Result SheetExporter::exportTable(const QAbstractItemModel& model
                                                  const QString& nativePath)
 {
     auto* excel = new AxObject;
-    if (!excel->setControl(QString::fromLatin1(server))) {
+    if (!excel->setControl(QString::fromLatin1(kServer))) {
         delete excel;
         return NoServer;
     }
@@ -105,7 +105,7 @@ SheetExporter::Result SheetExporter::exportTable(const QAbstractItemModel& model
             [&raised](int, const QString&, const QString&, const QString&) { raised = true; });
         const QVariant result =
             workbook->dynamicCall("SaveAs(const QString &,int,QString,QString,bool,bool)", nativePath,
-                                  xlWorkbookNormal, QString(""), QString(""), false, false);
+                                  kXlWorkbookNormal, QString(""), QString(""), false, false);
         QObject::disconnect(watch);
         saved = result.isValid() ? result.toBool() : !raised;
     }();

@@ -19,8 +19,8 @@
 
 namespace {
 
-const int textFlags = Qt::AlignHCenter | Qt::AlignVCenter;
-const int indicatorMs = 3000;
+const int kTextFlags = Qt::AlignHCenter | Qt::AlignVCenter;
+const int kIndicatorMs = 3000;
 
 // Smallest multiple of 50 whose span reaches minPixels; 0 when none can.
 double multipleOf50(double pixelsPerStep, int minPixels, double limit)
@@ -58,7 +58,7 @@ DMMChart::DMMChart(QWidget* parent) : QFrame(parent)
     m_tmrIndicator = new QTimer(this);
     m_tmrIndicator->setObjectName(QStringLiteral("tmrIndicator"));
     m_tmrIndicator->setSingleShot(true);
-    m_tmrIndicator->setInterval(indicatorMs);
+    m_tmrIndicator->setInterval(kIndicatorMs);
     connect(m_tmrIndicator, &QTimer::timeout, this, &DMMChart::slotTmrIndicatorTimeout);
     m_lines.append(new ChartLine(this, QColor(250, 150, 0)));
 }
@@ -256,7 +256,7 @@ void DMMChart::mouseMoveEvent(QMouseEvent* event)
         if (m_indicatorVisible) {
             m_indicatorIndex = k;
             m_tmrIndicator->stop();
-            m_tmrIndicator->start(indicatorMs);
+            m_tmrIndicator->start(kIndicatorMs);
             m_indicatorDirty = true;
             update();
         }
@@ -459,7 +459,7 @@ void DMMChart::drawAxes(QPainter& painter)
             const int x = int(i * m_xGridPixels + L + 0.5);
             const QString text = points.at(index)->time.toString(QStringLiteral("hh:mm:ss"));
             const int w = fm.horizontalAdvance(text);
-            painter.drawText(QRect(x - w / 2, B + 7, w, h), textFlags, text);
+            painter.drawText(QRect(x - w / 2, B + 7, w, h), kTextFlags, text);
         }
     }
 
@@ -487,7 +487,7 @@ void DMMChart::drawAxes(QPainter& painter)
             for (int j = 0; j <= steps; ++j) {
                 const QString text = valueLabel(j * m_yGridValue, m_decimals, lower);
                 const int w = fm.horizontalAdvance(text);
-                painter.drawText(QRect(L - 5 - w - 2, rows.at(j) - h / 2, w, h), textFlags, text);
+                painter.drawText(QRect(L - 5 - w - 2, rows.at(j) - h / 2, w, h), kTextFlags, text);
             }
         }
     }
@@ -497,13 +497,13 @@ void DMMChart::drawAxes(QPainter& painter)
     painter.save();
     painter.translate((m_marginLeft - ref) / 2 - h / 2, tw / 2 + m_plotRect.height() / 2 + T);
     painter.rotate(-90);
-    painter.drawText(QRect(0, 0, tw, h), textFlags, m_yTitle);
+    painter.drawText(QRect(0, 0, tw, h), kTextFlags, m_yTitle);
     painter.restore();
 
     // Placed from the value title's width, not its own.
     painter.drawText(QRect(L + m_plotRect.width() / 2 - tw, B + h + (m_marginBottom - h) / 2,
                            fm.horizontalAdvance(m_xTitle), h),
-                     textFlags, m_xTitle);
+                     kTextFlags, m_xTitle);
 }
 
 void DMMChart::drawLine(QPainter& painter, const ChartLine* series)
@@ -574,7 +574,7 @@ void DMMChart::drawIndicator(QPainter& painter)
             x = x - 2 - w;
         else
             x = x + 2;
-        painter.drawText(QRect(x, bottom - h, w, h), textFlags, text);
+        painter.drawText(QRect(x, bottom - h, w, h), kTextFlags, text);
         bottom = bottom - h + 1;
     }
 }

@@ -3,9 +3,9 @@
 #include "dmmdata.h"
 
 namespace {
-const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-const int cellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
-const QString ohm = QStringLiteral("\u03A9");
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const int kCellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+const QString kOhm = QStringLiteral("\u03A9");
 } // namespace
 
 DataModel::DataModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -33,7 +33,7 @@ QVariant DataModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     if (role == Qt::TextAlignmentRole)
-        return cellAlignment;
+        return kCellAlignment;
     if (role != Qt::DisplayRole)
         return QVariant();
 
@@ -43,14 +43,14 @@ QVariant DataModel::data(const QModelIndex& index, int role) const
         return index.row() + 1;
     case 1:
         if (r->dataType() == 1)
-            return r->receiveTime().toString(timeFormat);
+            return r->receiveTime().toString(kTimeFormat);
         if (r->dataType() == 0)
-            return r->measureTime().toString(timeFormat);
+            return r->measureTime().toString(kTimeFormat);
         return QVariant();
     case 2:
         return r->valueText();
     case 3:
-        return QStringLiteral("%1%2").arg(r->unitPrefix(), ohm);
+        return QStringLiteral("%1%2").arg(r->unitPrefix(), kOhm);
     case 4:
         return QStringLiteral("%1V").arg(r->outputVoltage());
     case 5:

@@ -3,8 +3,8 @@
 #include "dmmdata.h"
 
 namespace {
-const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-const int cellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const int kCellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
 } // namespace
 
 DataModelVolt::DataModelVolt(QObject* parent) : QAbstractTableModel(parent) {}
@@ -32,7 +32,7 @@ QVariant DataModelVolt::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     if (role == Qt::TextAlignmentRole)
-        return cellAlignment;
+        return kCellAlignment;
     if (role != Qt::DisplayRole)
         return QVariant();
 
@@ -41,7 +41,7 @@ QVariant DataModelVolt::data(const QModelIndex& index, int role) const
     case 0:
         return index.row() + 1;
     case 1:
-        return r->receiveTime().toString(timeFormat);
+        return r->receiveTime().toString(kTimeFormat);
     case 2:
         return r->valueText();
     case 3:

@@ -1,4 +1,5 @@
 #include "fakehidbridge.h"
+#include "bridgeids.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t Ch9329ReportSize = 64;
+constexpr std::size_t kCh9329ReportSize = 64;
 
 struct Item
 {
@@ -43,9 +44,9 @@ struct FakeHidBridge::State
     bool unpluggedImmediately = false;
 
     std::deque<Item> queue;
-    int payloadSize = MaxPayload;
+    int payloadSize = kMaxPayload;
     bool randomPayload = false;
-    int randomMax = MaxPayload;
+    int randomMax = kMaxPayload;
     std::mt19937 rng;
     Clock::duration byteTime{0};
     Clock::time_point lineFreeAt;
@@ -97,7 +98,7 @@ int FakeHidBridge::State::produceReport(std::uint8_t* data, std::size_t length)
             report.append(static_cast<char>(payload.size()));
             report += payload;
         } else {
-            report = QByteArray(Ch9329ReportSize, '\0');
+            report = QByteArray(kCh9329ReportSize, '\0');
             report[0] = static_cast<char>(payload.size());
             std::memcpy(report.data() + 1, payload.constData(), static_cast<std::size_t>(payload.size()));
         }
@@ -187,8 +188,8 @@ std::unique_ptr<HidDevice> FakeHidBridge::open(std::uint16_t vendorId, std::uint
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->openRequests.append(static_cast<std::uint32_t>(vendorId) << 16 | productId);
     const bool cp2110 = m_state->chip == Chip::Cp2110;
-    const std::uint16_t vid = cp2110 ? Cp2110VendorId : Ch9329VendorId;
-    const std::uint16_t pid = cp2110 ? Cp2110ProductId : Ch9329ProductId;
+    const std::uint16_t vid = cp2110 ? BridgeIds::kCp2110VendorId : BridgeIds::kCh9329VendorId;
+    const std::uint16_t pid = cp2110 ? BridgeIds::kCp2110ProductId : BridgeIds::kCh9329ProductId;
     if (!m_state->present || vendorId != vid || productId != pid)
         return nullptr;
     ++m_state->openCount;
@@ -210,12 +211,12 @@ FakeHidBridge::Chip FakeHidBridge::chip() const
 
 std::uint16_t FakeHidBridge::vendorId() const
 {
-    return chip() == Chip::Cp2110 ? Cp2110VendorId : Ch9329VendorId;
+    return chip() == Chip::Cp2110 ? BridgeIds::kCp2110VendorId : BridgeIds::kCh9329VendorId;
 }
 
 std::uint16_t FakeHidBridge::productId() const
 {
-    return chip() == Chip::Cp2110 ? Cp2110ProductId : Ch9329ProductId;
+    return chip() == Chip::Cp2110 ? BridgeIds::kCp2110ProductId : BridgeIds::kCh9329ProductId;
 }
 
 void FakeHidBridge::setPresent(bool present)
@@ -313,7 +314,7 @@ void FakeHidBridge::pushRawReport(const QByteArray& report)
 void FakeHidBridge::setPayloadSize(int bytes)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->payloadSize = std::clamp(bytes, 1, MaxPayload);
+    m_state->payloadSize = std::clamp(bytes, 1, kMaxPayload);
     m_state->randomPayload = false;
 }
 
@@ -321,7 +322,7 @@ void FakeHidBridge::setRandomPayloadSize(std::uint32_t seed, int maxBytes)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->rng.seed(seed);
-    m_state->randomMax = std::clamp(maxBytes, 1, MaxPayload);
+    m_state->randomMax = std::clamp(maxBytes, 1, kMaxPayload);
     m_state->randomPayload = true;
 }
 

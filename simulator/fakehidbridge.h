@@ -25,11 +25,7 @@ public:
         Immediately        // pending bytes are lost, the next read fails
     };
 
-    static constexpr std::uint16_t Cp2110VendorId = 0x10C4;
-    static constexpr std::uint16_t Cp2110ProductId = 0xEA80;
-    static constexpr std::uint16_t Ch9329VendorId = 0x1A86;
-    static constexpr std::uint16_t Ch9329ProductId = 0xE429;
-    static constexpr int MaxPayload = 63;
+    static constexpr int kMaxPayload = 63;
 
     explicit FakeHidBridge(Chip chip = Chip::Cp2110);
     ~FakeHidBridge() override;
@@ -60,10 +56,10 @@ public:
     void pushUartBytes(const QByteArray& bytes);
     // Queues one input report exactly as given, in line with the UART bytes.
     void pushRawReport(const QByteArray& report);
-    // UART bytes per input report, 1..MaxPayload (values are clamped). Default MaxPayload.
+    // UART bytes per input report, 1..kMaxPayload (values are clamped). Default kMaxPayload.
     void setPayloadSize(int bytes);
     // Each report carries a pseudo-random 1..maxBytes UART bytes, repeatable for a given seed.
-    void setRandomPayloadSize(std::uint32_t seed, int maxBytes = MaxPayload);
+    void setRandomPayloadSize(std::uint32_t seed, int maxBytes = kMaxPayload);
     // 0 = bytes are available as soon as pushed; otherwise the line's baud rate (10 bits per
     // byte), so pushed bytes become readable no faster than a real serial line carries them.
     void setLinePace(int baudrate);

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr quint8 BlankDigit = 0x0A;
-constexpr quint8 PointMark = 0x50;
+constexpr quint8 kBlankDigit = 0x0A;
+constexpr quint8 kPointMark = 0x50;
 
 void put(QByteArray& frame, int at, const QByteArray& bytes)
 {
@@ -27,12 +27,12 @@ void putBlock(QByteArray& frame, int at, const FrameBuilder::Block& block, int c
 QByteArray FrameBuilder::digits(const QString& text, int width)
 {
     if (text.isEmpty())
-        return QByteArray(width, char(BlankDigit));
+        return QByteArray(width, char(kBlankDigit));
     QByteArray bytes;
     for (const QChar c : text) {
         if (c == QLatin1Char('.')) {
             if (!bytes.isEmpty())
-                bytes[bytes.size() - 1] = char(PointMark | (quint8(bytes.back()) & 0x0F));
+                bytes[bytes.size() - 1] = char(kPointMark | (quint8(bytes.back()) & 0x0F));
             continue;
         }
         bytes.append(char((c.unicode() - '0') & 0x0F));
@@ -59,7 +59,7 @@ QByteArray FrameBuilder::dateTimeDigits(const QDateTime& time)
 
 QByteArray FrameBuilder::live(const LiveFrame& fields)
 {
-    QByteArray frame(LiveSize, '\0');
+    QByteArray frame(kLiveSize, '\0');
     frame[0] = char(0xAB);
     frame[1] = char(0xCD);
     frame[2] = char(fields.voltage ? 1 : 0);
@@ -93,7 +93,7 @@ QByteArray FrameBuilder::live(const LiveFrame& fields)
 
 QByteArray FrameBuilder::stored(const StoredFrame& fields)
 {
-    QByteArray frame(StoredSize, '\0');
+    QByteArray frame(kStoredSize, '\0');
     frame[0] = char(0xCC);
     frame[1] = char(0xDD);
     frame[3] = char(fields.voltageCode);

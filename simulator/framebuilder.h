@@ -57,8 +57,8 @@ public:
         QDateTime measureTime;        // bytes 15..26; invalid = all zero
     };
 
-    static constexpr int LiveSize = 63;
-    static constexpr int StoredSize = 28;
+    static constexpr int kLiveSize = 63;
+    static constexpr int kStoredSize = 28;
 
     static QByteArray live(const LiveFrame& fields);
     static QByteArray stored(const StoredFrame& fields);

@@ -15,8 +15,8 @@ using Clock = std::chrono::steady_clock;
 
 // Bytes handed over at once on a paced line: about 10 ms of a 9600-baud line, so the thread
 // wakes a hundred times a second instead of once per byte.
-constexpr int SliceBytes = 10;
-constexpr auto ListenerPoll = std::chrono::milliseconds(20);
+constexpr int kSliceBytes = 10;
+constexpr auto kListenerPoll = std::chrono::milliseconds(20);
 
 } // namespace
 
@@ -52,7 +52,7 @@ void SimulatorFeeder::Run::feed(const std::shared_ptr<FakeHidBridge>& bridge, co
 {
     if (listenersOnly) {
         while (bridge->openDevices() == 0) {
-            if (!sleepUntil(Clock::now() + ListenerPoll))
+            if (!sleepUntil(Clock::now() + kListenerPoll))
                 return;
         }
     }
@@ -69,7 +69,7 @@ void SimulatorFeeder::Run::feed(const std::shared_ptr<FakeHidBridge>& bridge, co
 
     const Clock::duration byteTime =
         baud > 0 ? std::chrono::duration_cast<Clock::duration>(
-                       std::chrono::duration<double>(double(TesterSimulator::BitsPerByte) / baud))
+                       std::chrono::duration<double>(double(TesterSimulator::kBitsPerByte) / baud))
                  : Clock::duration::zero();
     Clock::time_point cycleStart = Clock::now();
     Clock::time_point lineFree = cycleStart;
@@ -87,7 +87,7 @@ void SimulatorFeeder::Run::feed(const std::shared_ptr<FakeHidBridge>& bridge, co
                 std::max(cycleStart + std::chrono::milliseconds(chunk.atMs), lineFree);
             const int n = chunk.bytes.size();
             for (int done = 0; done < n;) {
-                const int upTo = std::min(n, done + SliceBytes);
+                const int upTo = std::min(n, done + kSliceBytes);
                 if (!sleepUntil(begin + byteTime * upTo))
                     return;
                 send(chunk.bytes.mid(done, upTo - done));

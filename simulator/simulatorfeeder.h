@@ -50,7 +50,7 @@ public:
 private:
     struct Run;
     std::shared_ptr<FakeHidBridge> m_bridge;
-    int m_baudrate = TesterSimulator::Baudrate;
+    int m_baudrate = TesterSimulator::kBaudrate;
     bool m_listenersOnly = false;
     std::unique_ptr<Run> m_run;
 };

@@ -12,12 +12,12 @@ using Chunk = TesterSimulator::Chunk;
 using Live = FrameBuilder::LiveFrame;
 using Stored = FrameBuilder::StoredFrame;
 
-constexpr qint8 Code1000V = 2;
-constexpr int TestSeconds = 600;
-constexpr int AbsorptionSeconds = 60;
-constexpr int RecordsInMemory = 12;
+constexpr qint8 kCode1000V = 2;
+constexpr int kTestSeconds = 600;
+constexpr int kAbsorptionSeconds = 60;
+constexpr int kRecordsInMemory = 12;
 // Comparator limit on the tester: 500 megaohms.
-const QVector<quint8> LimitDigits = {5, 0, 0, 0};
+const QVector<quint8> kLimitDigits = {5, 0, 0, 0};
 
 // Four digits with the point where the tester's display puts it: 1.234, 12.34, 123.4, 1234.
 QString fourDigits(double v)
@@ -101,7 +101,7 @@ class Writer
 public:
     Writer(const TesterSimulator& sim)
         : m_interval(
-              qMax<qint64>(sim.frameIntervalMs(), TesterSimulator::lineTimeMs(FrameBuilder::LiveSize))),
+              qMax<qint64>(sim.frameIntervalMs(), TesterSimulator::lineTimeMs(FrameBuilder::kLiveSize))),
           m_scale(sim.timeScale()), m_rng(sim.seed()), m_clock(sim.startTime())
     {
         if (!m_clock.isValid())
@@ -178,7 +178,7 @@ private:
     Live blankDisplay() const
     {
         Live f;
-        f.voltageCode = Code1000V;
+        f.voltageCode = kCode1000V;
         f.presetVoltage = 1000;
         f.reading.clear();
         f.range = 0;
@@ -203,10 +203,10 @@ private:
         // The comparator judges what the display shows.
         const double shown = r.text.toDouble() * std::pow(1000.0, r.range);
         const quint8 verdict = !settled ? 0 : (shown >= 500.0 ? 1 : 2);
-        f.compare = {1, LimitDigits + QVector<quint8>{verdict}};
-        if (t >= AbsorptionSeconds)
+        f.compare = {1, kLimitDigits + QVector<quint8>{verdict}};
+        if (t >= kAbsorptionSeconds)
             f.absorptionRatio = ins.absorptionByte();
-        if (t >= TestSeconds)
+        if (t >= kTestSeconds)
             f.polarizationIndex = ins.polarizationByte();
         return f;
     }
@@ -236,9 +236,9 @@ private:
         good.oneMinuteMegaohms = 1000.0 * jitter(0.1);
         double volts = ramp(good, 4);
         const double step = m_interval * m_scale / 1000.0;
-        for (double t = 0; t < TestSeconds; t += step)
+        for (double t = 0; t < kTestSeconds; t += step)
             live(testDisplay(good, t, volts * jitter(0.002), true), qRound64(step * 1000.0));
-        Live result = testDisplay(good, TestSeconds, volts, true);
+        Live result = testDisplay(good, kTestSeconds, volts, true);
         ++m_storeLocation;
         result.store = {1,
                         {quint8(m_storeLocation / 100 % 10), quint8(m_storeLocation / 10 % 10),
@@ -273,8 +273,8 @@ private:
     void playback()
     {
         // The tester walks through its memory: the recall display, then the record itself.
-        const int overRangeRecord = 1 + below(RecordsInMemory);
-        for (int n = 1; n <= RecordsInMemory; ++n) {
+        const int overRangeRecord = 1 + below(kRecordsInMemory);
+        for (int n = 1; n <= kRecordsInMemory; ++n) {
             Stored s;
             s.voltageCode = qint8(1 + below(4));
             const double megaohms = std::exp(std::log(5.0) + unit() * std::log(200000.0 / 5.0));
@@ -288,7 +288,7 @@ private:
             }
             keepHeadersUnique(s.absorptionRatio, s.polarizationIndex);
             s.measureTime =
-                m_clock.addDays(n - RecordsInMemory - 1).addSecs(-3600 * (1 + below(8)) - below(3600));
+                m_clock.addDays(n - kRecordsInMemory - 1).addSecs(-3600 * (1 + below(8)) - below(3600));
 
             Live recall;
             recall.voltageCode = s.voltageCode;
@@ -366,7 +366,7 @@ private:
             QByteArray bytes;
             if (kind == 4) {
                 Stored s;
-                s.voltageCode = Code1000V;
+                s.voltageCode = kCode1000V;
                 const Scaled r = resistanceReading(ins.at(60.0 * (1 + n)) * jitter(0.01));
                 s.reading = r.text;
                 s.range = r.range;
@@ -432,7 +432,7 @@ QStringList TesterSimulator::scenarioNames()
 
 qint64 TesterSimulator::lineTimeMs(int bytes)
 {
-    return (qint64(bytes) * BitsPerByte * 1000 + Baudrate - 1) / Baudrate;
+    return (qint64(bytes) * kBitsPerByte * 1000 + kBaudrate - 1) / kBaudrate;
 }
 
 TesterSimulator::TesterSimulator() : m_startTime(QDate(2024, 4, 1), QTime(13, 5, 0)) {}

@@ -38,9 +38,9 @@ public:
         QVector<QByteArray> frames() const;
     };
 
-    static constexpr int Baudrate = 9600;
+    static constexpr int kBaudrate = 9600;
     // Start bit, eight data bits, stop bit.
-    static constexpr int BitsPerByte = 10;
+    static constexpr int kBitsPerByte = 10;
 
     // "mixed" (an insulation test, a memory playback and voltage readings), "insulation",
     // "playback", "voltage", "noisy".

@@ -9,9 +9,9 @@
 
 namespace {
 // Formats the spreadsheet gives a "General" cell that receives a date.
-const QString dateFormat = QStringLiteral("m/d/yyyy");
-const QString timeFormat = QStringLiteral("h:mm:ss");
-const QString dateTimeFormat = QStringLiteral("m/d/yyyy h:mm");
+const QString kDateFormat = QStringLiteral("m/d/yyyy");
+const QString kTimeFormat = QStringLiteral("h:mm:ss");
+const QString kDateTimeFormat = QStringLiteral("m/d/yyyy h:mm");
 
 bool isDigit(QChar c)
 {
@@ -67,9 +67,9 @@ void setDate(SheetData& sheet, SheetCell& cell, double serial, CellInput::DateKi
     cell.text.clear();
     if (cell.format != 0)
         return;
-    const QString& format = kind == CellInput::DateOnly   ? dateFormat
-                            : kind == CellInput::TimeOnly ? timeFormat
-                                                          : dateTimeFormat;
+    const QString& format = kind == CellInput::DateOnly   ? kDateFormat
+                            : kind == CellInput::TimeOnly ? kTimeFormat
+                                                          : kDateTimeFormat;
     const int index = sheet.formatIndex(format);
     if (index > 0)
         cell.format = quint16(index);
@@ -230,8 +230,8 @@ bool CellInput::assign(SheetData& sheet, SheetCell& cell, const QVariant& value)
     if (!value.canConvert<QString>())
         return false;
     QString text = value.toString();
-    if (text.size() > maxTextLength)
-        text.truncate(maxTextLength);
+    if (text.size() > kMaxTextLength)
+        text.truncate(kMaxTextLength);
     if (text.isEmpty()) {
         cell.type = SheetCell::Empty;
         cell.text.clear();

@@ -24,7 +24,7 @@ public:
     };
 
     // The longest text a cell holds; longer texts are cut.
-    static constexpr int maxTextLength = 32767;
+    static constexpr int kMaxTextLength = 32767;
 
     // Writes value into cell. An invalid or empty value empties the cell; the cell keeps its
     // number format, except that a date landing in a "General" cell gets a date format. False

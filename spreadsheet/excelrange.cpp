@@ -16,7 +16,7 @@ QVariant ExcelRange::invoke(const QByteArray& function, const QVariantList& args
     if (m_book->isClosed() || !args.isEmpty())
         return QVariant();
     if (isMember(function, "Value") || isMember(function, "Value2")) {
-        if (qint64(m_range.rowCount()) * m_range.columnCount() > maxCellsPerWrite)
+        if (qint64(m_range.rowCount()) * m_range.columnCount() > kMaxCellsPerWrite)
             return QVariant();
         *ok = true;
         if (m_range.rowCount() == 1 && m_range.columnCount() == 1)
@@ -67,7 +67,7 @@ bool ExcelRange::putValue(const QVariant& value)
     bool allTaken = true;
 
     if (value.userType() != QMetaType::QVariantList) {
-        if (qint64(rows) * columns > maxCellsPerWrite)
+        if (qint64(rows) * columns > kMaxCellsPerWrite)
             return false;
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
@@ -101,7 +101,7 @@ bool ExcelRange::putNumberFormat(const QVariant& value)
     QString format;
     if (!stringArgument(value, &format) || format.isEmpty())
         return false;
-    if (qint64(m_range.rowCount()) * m_range.columnCount() > maxCellsPerWrite)
+    if (qint64(m_range.rowCount()) * m_range.columnCount() > kMaxCellsPerWrite)
         return false;
     SheetData& sheet = m_book->sheet(m_sheet);
     const int index = sheet.formatIndex(format);

@@ -15,7 +15,7 @@ class ExcelRange : public AxDispatch
 public:
     // Writes of one value or one format to more cells, and reads of more, are refused rather
     // than exhausting memory.
-    static constexpr qint64 maxCellsPerWrite = qint64(8) * 1048576;
+    static constexpr qint64 kMaxCellsPerWrite = qint64(8) * 1048576;
 
     ExcelRange(std::shared_ptr<WorkbookData> book, int sheet, const CellRange& range);
 

@@ -43,7 +43,7 @@ QVariant ExcelWorkbook::saveAs(const QVariantList& args, bool* ok)
         !intArgument(args.at(1), &format))
         return QVariant();
     *ok = true; // the call is understood; from here on its answer is the result
-    if (format != xlWorkbookNormal && format != xlExcel8)
+    if (format != kXlWorkbookNormal && format != kXlExcel8)
         return false;
     for (int i = 2; i < 4 && i < args.size(); ++i) {
         QString password;

@@ -12,8 +12,8 @@ class WorkbookData;
 class ExcelWorkbook : public AxDispatch
 {
 public:
-    static constexpr int xlWorkbookNormal = -4143;
-    static constexpr int xlExcel8 = 56;
+    static constexpr int kXlWorkbookNormal = -4143;
+    static constexpr int kXlExcel8 = 56;
 
     ExcelWorkbook(std::shared_ptr<ExcelSession> session, std::shared_ptr<WorkbookData> book);
 

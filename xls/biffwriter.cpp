@@ -38,9 +38,9 @@ enum RecordType : quint16
     rtBlank = 0x0201,
 };
 
-const int firstUserFormat = 164;
-const int styleXfCount = 15;
-const int defaultCellXf = 15;
+const int kFirstUserFormat = 164;
+const int kStyleXfCount = 15;
+const int kDefaultCellXf = 15;
 
 void put8(QByteArray& b, quint8 v)
 {
@@ -95,13 +95,13 @@ void putChars(QByteArray& b, const QChar* chars, int count, bool wide)
     }
 }
 
-// Record data past maxRecordData goes on in CONTINUE records.
+// Record data past kMaxRecordData goes on in CONTINUE records.
 void record(QByteArray& out, quint16 type, const QByteArray& data)
 {
     int pos = 0;
     quint16 t = type;
     do {
-        const int len = std::min(int(data.size()) - pos, BiffWriter::maxRecordData);
+        const int len = std::min(int(data.size()) - pos, BiffWriter::kMaxRecordData);
         put16(out, t);
         put16(out, quint16(len));
         out.append(data.constData() + pos, len);
@@ -282,7 +282,7 @@ public:
     }
 
 private:
-    int room() const { return BiffWriter::maxRecordData - (m_out.size() - m_start - 4); }
+    int room() const { return BiffWriter::kMaxRecordData - (m_out.size() - m_start - 4); }
     void begin(quint16 type)
     {
         m_start = m_out.size();
@@ -308,7 +308,7 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
         const SheetData& sheet = book.sheet(s);
         for (int r = 0; r < sheet.rowCount(); ++r) {
             const std::vector<SheetCell>& row = sheet.row(r);
-            for (size_t c = maxColumns; c < row.size(); ++c) {
+            for (size_t c = kMaxColumns; c < row.size(); ++c) {
                 if (hasContent(row[c])) {
                     if (error)
                         *error = QStringLiteral("sheet \"%1\" has cells right of column IV")
@@ -332,19 +332,19 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
             if (id < 0) {
                 id = builtinFormat(f);
                 if (id < 0) {
-                    id = firstUserFormat + userFormats.size();
+                    id = kFirstUserFormat + userFormats.size();
                     userFormats << f;
                 }
                 formatId.insert(f, id);
             }
-            int xfIndex = defaultCellXf;
+            int xfIndex = kDefaultCellXf;
             if (id != 0) {
                 int k = xfFormats.indexOf(id);
                 if (k < 0) {
                     k = xfFormats.size();
                     xfFormats << id;
                 }
-                xfIndex = defaultCellXf + 1 + k;
+                xfIndex = kDefaultCellXf + 1 + k;
             }
             sheetXf[s] << quint16(xfIndex);
         }
@@ -369,25 +369,25 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
         }
     }
 
-    // Worksheets as the file holds them, long sheets split every maxRows rows.
+    // Worksheets as the file holds them, long sheets split every kMaxRows rows.
     QVector<SheetPart> parts;
     QStringList usedNames;
     for (int s = 0; s < book.sheetCount(); ++s)
         usedNames << book.sheetName(s).toLower();
     for (int s = 0; s < book.sheetCount(); ++s) {
         const int rows = book.sheet(s).rowCount();
-        const int count = std::max(1, (rows + maxRows - 1) / maxRows);
+        const int count = std::max(1, (rows + kMaxRows - 1) / kMaxRows);
         for (int p = 0; p < count; ++p) {
             QString name = book.sheetName(s);
             for (int n = p + 1; p > 0; ++n) {
                 const QString suffix = QStringLiteral(" (%1)").arg(n);
-                name = book.sheetName(s).left(WorkbookData::maxSheetNameLength - suffix.size()) + suffix;
+                name = book.sheetName(s).left(WorkbookData::kMaxSheetNameLength - suffix.size()) + suffix;
                 if (!usedNames.contains(name.toLower()))
                     break;
             }
             if (p > 0)
                 usedNames << name.toLower();
-            parts << SheetPart{s, p * maxRows, name};
+            parts << SheetPart{s, p * kMaxRows, name};
         }
     }
 
@@ -426,13 +426,13 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
     record(out, rtFont, font(400));
     for (int i = 0; i < userFormats.size(); ++i) {
         QByteArray d;
-        put16(d, quint16(firstUserFormat + i));
+        put16(d, quint16(kFirstUserFormat + i));
         d.append(longString(userFormats.at(i)));
         record(out, rtFormat, d);
     }
     // 15 style XFs (Normal and the built-in placeholders), the default cell XF, then ours.
     record(out, rtXf, xf(0, 0, true, 0x00));
-    for (int i = 1; i < styleXfCount; ++i)
+    for (int i = 1; i < kStyleXfCount; ++i)
         record(out, rtXf, xf(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0, true, 0xF4));
     record(out, rtXf, xf(0, 0, false, 0x00));
     for (int id : xfFormats)
@@ -464,15 +464,15 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
         const SheetPart& part = parts.at(p);
         const SheetData& sheet = book.sheet(part.sheet);
         const QVector<quint16>& xfOf = sheetXf.at(part.sheet);
-        const int endRow = std::min(sheet.rowCount(), part.firstRow + maxRows);
+        const int endRow = std::min(sheet.rowCount(), part.firstRow + kMaxRows);
         patch32(out, sheetOffsetAt.at(p), quint32(out.size()));
         record(out, rtBof, bof(0x0010));
 
-        int rowMin = -1, rowMax = -1, colMin = maxColumns, colMax = -1;
-        QVector<int> dateColumnWidth(maxColumns, 0);
+        int rowMin = -1, rowMax = -1, colMin = kMaxColumns, colMax = -1;
+        QVector<int> dateColumnWidth(kMaxColumns, 0);
         for (int r = part.firstRow; r < endRow; ++r) {
             const std::vector<SheetCell>& row = sheet.row(r);
-            const int n = std::min(int(row.size()), maxColumns);
+            const int n = std::min(int(row.size()), kMaxColumns);
             for (int c = 0; c < n; ++c) {
                 const SheetCell& cell = row[size_t(c)];
                 if (!hasContent(cell))
@@ -490,14 +490,14 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
                 }
             }
         }
-        for (int c = 0; c < maxColumns; ++c) {
+        for (int c = 0; c < kMaxColumns; ++c) {
             if (dateColumnWidth[c] == 0)
                 continue;
             QByteArray d;
             put16(d, quint16(c));
             put16(d, quint16(c));
             put16(d, quint16(std::min(dateColumnWidth[c], 255) * 256));
-            put16(d, defaultCellXf);
+            put16(d, kDefaultCellXf);
             put16(d, 0);
             put16(d, 0);
             record(out, rtColInfo, d);
@@ -514,7 +514,7 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
         QByteArray d;
         for (int r = part.firstRow; r < endRow; ++r) {
             const std::vector<SheetCell>& row = sheet.row(r);
-            const int n = std::min(int(row.size()), maxColumns);
+            const int n = std::min(int(row.size()), kMaxColumns);
             const quint16 rw = quint16(r - part.firstRow);
             for (int c = 0; c < n; ++c) {
                 const SheetCell& cell = row[size_t(c)];
@@ -563,8 +563,8 @@ QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
     }
 
     // Readers stop at the last EOF; the zeros only keep the stream out of the mini stream.
-    if (out.size() < minStreamSize)
-        out.append(QByteArray(minStreamSize - out.size(), '\0'));
+    if (out.size() < kMinStreamSize)
+        out.append(QByteArray(kMinStreamSize - out.size(), '\0'));
     return out;
 }
 

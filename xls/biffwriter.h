@@ -12,12 +12,12 @@ class WorkbookData;
 class BiffWriter
 {
 public:
-    static constexpr int maxRows = 65536;
-    static constexpr int maxColumns = 256;
+    static constexpr int kMaxRows = 65536;
+    static constexpr int kMaxColumns = 256;
     // No record carries more data than this; longer data goes on in CONTINUE records.
-    static constexpr int maxRecordData = 8224;
+    static constexpr int kMaxRecordData = 8224;
     // The stream is padded to this size so that it lives in regular sectors of the container.
-    static constexpr int minStreamSize = 4096;
+    static constexpr int kMinStreamSize = 4096;
 
     // The stream, or an empty array with *error set when the workbook holds something the
     // format cannot express (a cell right of column IV).

@@ -9,11 +9,11 @@
 class CompoundFileWriter
 {
 public:
-    static constexpr int sectorSize = 512;
+    static constexpr int kSectorSize = 512;
     // Streams shorter than this belong in the mini stream, which this writer does not make.
-    static constexpr int miniStreamCutoff = 4096;
+    static constexpr int kMiniStreamCutoff = 4096;
 
-    // The file bytes; empty when the stream is shorter than miniStreamCutoff or the name is
+    // The file bytes; empty when the stream is shorter than kMiniStreamCutoff or the name is
     // longer than 31 characters.
     static QByteArray build(const QString& streamName, const QByteArray& stream);
 };

@@ -28,7 +28,7 @@ int SheetData::formatIndex(const QString& format)
     const int i = m_formats.indexOf(format);
     if (i >= 0)
         return i;
-    if (m_formats.size() >= maxFormats)
+    if (m_formats.size() >= kMaxFormats)
         return -1;
     m_formats << format;
     return m_formats.size() - 1;

@@ -26,7 +26,7 @@ public:
     // Index of a number format string, added on first use; 0 is "General". -1 once the sheet
     // holds as many formats as the file format can take.
     int formatIndex(const QString& format);
-    static constexpr int maxFormats = 4000;
+    static constexpr int kMaxFormats = 4000;
     QString format(quint16 index) const { return m_formats.value(index); }
     const QStringList& formats() const { return m_formats; }
 

@@ -8,7 +8,7 @@ WorkbookData::WorkbookData()
 bool WorkbookData::setSheetName(int index, const QString& name)
 {
     static const QString forbidden = QStringLiteral(":\\/?*[]");
-    if (name.isEmpty() || name.size() > maxSheetNameLength || name.startsWith(QLatin1Char('\'')) ||
+    if (name.isEmpty() || name.size() > kMaxSheetNameLength || name.startsWith(QLatin1Char('\'')) ||
         name.endsWith(QLatin1Char('\'')))
         return false;
     for (QChar c : name) {

@@ -12,7 +12,7 @@ class WorkbookData
 {
 public:
     // Sheet names in the file format are at most this long.
-    static constexpr int maxSheetNameLength = 31;
+    static constexpr int kMaxSheetNameLength = 31;
 
     WorkbookData();
 

@@ -44,8 +44,8 @@ QByteArray stored(std::initializer_list<Patch> patches = {})
     return patched(frame, patches);
 }
 
-const QVector<int> blank4 = {0x0A, 0x0A, 0x0A, 0x0A};
-const QVector<int> april1st = {2, 4, 0, 4, 0, 1, 1, 3, 0, 5, 0, 9};
+const QVector<int> kBlank4 = {0x0A, 0x0A, 0x0A, 0x0A};
+const QVector<int> kApril1st = {2, 4, 0, 4, 0, 1, 1, 3, 0, 5, 0, 9};
 
 QDateTime local(int y, int mo, int d, int h, int mi, int s)
 {
@@ -151,11 +151,11 @@ void TestDecoders::decodeLive_data()
         << live({{2, {2}}, {11, {0x00, 0x51, 0x02, 0x05}}})
         << QVariantMap{{"mode", 0}, {"valueText", "1.25"}, {"unitPrefix", "M"}};
     QTest::newRow("blank display beats over range")
-        << live({{10, {1}}, {11, blank4}, {48, {0x00, 0x00, 0x53, 0x02}}})
+        << live({{10, {1}}, {11, kBlank4}, {48, {0x00, 0x00, 0x53, 0x02}}})
         << QVariantMap{{"valid", false}, {"valueText", " --- "},  {"value", 0.0},
                        {"overload", 1},  {"currentText", " OL "}, {"current", 0.0}};
     QTest::newRow("blank display in range")
-        << live({{11, blank4}, {48, {0x00, 0x00, 0x53, 0x02}}})
+        << live({{11, kBlank4}, {48, {0x00, 0x00, 0x53, 0x02}}})
         << QVariantMap{{"valid", false}, {"valueText", " --- "}, {"overload", 0}, {"currentText", "3.2"}};
     QTest::newRow("three blank digits are a reading")
         << live({{11, {0x0A, 0x0A, 0x0A, 0x01}}})
@@ -205,7 +205,7 @@ void TestDecoders::decodeLive_data()
     QTest::newRow("output voltage not a number")
         << live({{5, {0x00, 0x0C, 0x00, 0x00, 0x00}}})
         << QVariantMap{{"outputVoltageText", "<000"}, {"outputVoltage", 0}};
-    QTest::newRow("measure time") << live({{16, april1st}})
+    QTest::newRow("measure time") << live({{16, kApril1st}})
                                   << QVariantMap{{"measureTime", local(2024, 4, 1, 13, 5, 9)}};
     QTest::newRow("month 13 gives an invalid time")
         << live({{16, {2, 4, 1, 3, 0, 1, 1, 3, 0, 5, 0, 9}}}) << QVariantMap{{"measureTime.isValid", false}};
@@ -267,7 +267,7 @@ void TestDecoders::decodeStored_data()
                        {"unitIndex", 0},       {"valid", true}, {"overload", 0}};
     QTest::newRow("zeros are kept") << stored() << QVariantMap{{"valueText", "0000"}, {"value", 0.0}};
     QTest::newRow("blank display beats over range")
-        << stored({{7, blank4}, {12, {1}}})
+        << stored({{7, kBlank4}, {12, {1}}})
         << QVariantMap{{"valid", false}, {"valueText", " --- "}, {"value", 0.0}, {"overload", 1}};
     QTest::newRow("over range with digits")
         << stored({{7, {0x00, 0x51, 0x02, 0x05}}, {12, {1}}})
@@ -285,7 +285,7 @@ void TestDecoders::decodeStored_data()
         << stored({{3, {9}}}) << QVariantMap{{"nominalVoltage", 12000}};
     QTest::newRow("voltage code 0x90 is negative")
         << stored({{3, {0x90}}}) << QVariantMap{{"nominalVoltage", 500}};
-    QTest::newRow("measure time") << stored({{15, april1st}})
+    QTest::newRow("measure time") << stored({{15, kApril1st}})
                                   << QVariantMap{{"measureTime", local(2024, 4, 1, 13, 5, 9)}};
     QTest::newRow("day 32 gives an invalid time") << stored({{15, {2, 4, 0, 1, 3, 2, 1, 3, 0, 5, 0, 9}}})
                                                   << QVariantMap{{"measureTime.isValid", false}};

@@ -13,7 +13,7 @@ Q_DECLARE_METATYPE(FakeHidBridge::Unplug)
 namespace {
 
 // Short, so that close() (which waits out one read) stays quick in the tests.
-constexpr int TestReadTimeoutMs = 20;
+constexpr int kTestReadTimeoutMs = 20;
 
 // A selector configured as the main window does, on a fake bridge, recording what it delivers.
 struct Link
@@ -26,7 +26,7 @@ struct Link
         selector->setCp2110VID(0x10C4);
         selector->setCp2110PID(0xEA80);
         selector->setBaudrate(baudrate);
-        selector->setReadTimeout(TestReadTimeoutMs);
+        selector->setReadTimeout(kTestReadTimeoutMs);
         selector->setWriteTimeout(100);
         QObject::connect(selector.get(), &DeviceSelector::readyRead, selector.get(),
                          [this](const byte* data, int len) {
@@ -78,7 +78,7 @@ bool readerDrainsWithoutEvents(const FakeHidBridge& bridge, int belowBytes)
 // Lets already queued deliveries run, so that a missing or extra signal would show.
 void settle()
 {
-    QTest::qWait(3 * TestReadTimeoutMs);
+    QTest::qWait(3 * kTestReadTimeoutMs);
 }
 
 } // namespace
@@ -339,7 +339,7 @@ void TestDeviceSelector::staleRemovalLeavesReopenedLinkOpen()
     QVERIFY(link.selector->open());
     link.bridge->unplug(FakeHidBridge::Unplug::Immediately);
     // No event loop: the reader fails and its notice waits in the queue.
-    QThread::msleep(3 * TestReadTimeoutMs);
+    QThread::msleep(3 * kTestReadTimeoutMs);
     link.selector->close();
     link.bridge->setPresent(true);
     QVERIFY(link.selector->open());

@@ -1,3 +1,4 @@
+#include "bridgeids.h"
 #include "deviceselector.h"
 #include "dmmdata.h"
 #include "fakehidbridge.h"
@@ -13,15 +14,15 @@
 
 namespace {
 
-constexpr int Runs = 300;
+constexpr int kRuns = 300;
 // Override with KX_FRAMING_SEED to replay a failure.
-constexpr quint32 DefaultBaseSeed = 740;
+constexpr quint32 kDefaultBaseSeed = 740;
 
 quint32 baseSeed()
 {
     bool ok = false;
     const quint32 seed = qEnvironmentVariable("KX_FRAMING_SEED").toUInt(&ok);
-    return ok ? seed : DefaultBaseSeed;
+    return ok ? seed : kDefaultBaseSeed;
 }
 
 int between(QRandomGenerator& rng, int lo, int hi)
@@ -184,8 +185,8 @@ struct Link
 
     Link()
     {
-        device.setCp2110VID(FakeHidBridge::Cp2110VendorId);
-        device.setCp2110PID(FakeHidBridge::Cp2110ProductId);
+        device.setCp2110VID(BridgeIds::kCp2110VendorId);
+        device.setCp2110PID(BridgeIds::kCp2110ProductId);
         device.setReadTimeout(5);
     }
 };
@@ -286,7 +287,7 @@ void TestFramingRandom::initTestCase()
 void TestFramingRandom::cutLiveFrames()
 {
     const quint32 base = baseSeed();
-    for (quint32 seed = base; seed < base + Runs; ++seed) {
+    for (quint32 seed = base; seed < base + kRuns; ++seed) {
         const QString failure = cutLiveFramesProperty(seed);
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(failure)));
     }
@@ -296,7 +297,7 @@ void TestFramingRandom::junkStreams()
 {
     Link link;
     const quint32 base = baseSeed();
-    for (quint32 seed = base; seed < base + Runs; ++seed) {
+    for (quint32 seed = base; seed < base + kRuns; ++seed) {
         const QString failure = junkStreamProperty(seed, link);
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(failure)));
     }

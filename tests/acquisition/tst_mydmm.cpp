@@ -1,3 +1,4 @@
+#include "bridgeids.h"
 #include "deviceselector.h"
 #include "dmmdata.h"
 #include "fakehidbridge.h"
@@ -45,10 +46,10 @@ struct Meter
 
     Meter()
     {
-        link.setCp2110VID(FakeHidBridge::Cp2110VendorId);
-        link.setCp2110PID(FakeHidBridge::Cp2110ProductId);
-        link.setCh9329VID(FakeHidBridge::Ch9329VendorId);
-        link.setCh9329PID(FakeHidBridge::Ch9329ProductId);
+        link.setCp2110VID(BridgeIds::kCp2110VendorId);
+        link.setCp2110PID(BridgeIds::kCp2110ProductId);
+        link.setCh9329VID(BridgeIds::kCh9329VendorId);
+        link.setCh9329PID(BridgeIds::kCh9329ProductId);
         link.setReadTimeout(10);
         QObject::connect(&dmm, &Dmm::display, &dmm, [this](DmmData* d) { records.emplace_back(d); });
     }
@@ -454,8 +455,8 @@ void TestMyDmm::destructorDeletesPendingAndClosesLink()
 {
     auto bridge = std::make_shared<FakeHidBridge>();
     DeviceSelector link(bridge);
-    link.setCp2110VID(FakeHidBridge::Cp2110VendorId);
-    link.setCp2110PID(FakeHidBridge::Cp2110ProductId);
+    link.setCp2110VID(BridgeIds::kCp2110VendorId);
+    link.setCp2110PID(BridgeIds::kCp2110ProductId);
     link.setReadTimeout(10);
     auto* dmm = new MyDmm(&link);
     QVERIFY(dmm->open());
@@ -475,8 +476,8 @@ void TestMyDmm::linkDestroyedFirst()
 {
     auto bridge = std::make_shared<FakeHidBridge>();
     auto link = std::make_unique<DeviceSelector>(bridge);
-    link->setCp2110VID(FakeHidBridge::Cp2110VendorId);
-    link->setCp2110PID(FakeHidBridge::Cp2110ProductId);
+    link->setCp2110VID(BridgeIds::kCp2110VendorId);
+    link->setCp2110PID(BridgeIds::kCp2110ProductId);
     link->setReadTimeout(10);
     MyDmm dmm(link.get());
     QVERIFY(dmm.open());

@@ -439,7 +439,7 @@ void TestEndToEnd::defaultSampleRate()
     m_bridge->setRandomPayloadSize(21, 63);
     connectMeter();
     clock.start();
-    m_feeder->setBaudrate(TesterSimulator::Baudrate);
+    m_feeder->setBaudrate(TesterSimulator::kBaudrate);
     m_feeder->start(script);
     // Keep the event loop running while the tester talks, so the sampling timer ticks.
     QTRY_VERIFY_WITH_TIMEOUT(!m_feeder->isRunning(), 20000);
@@ -500,7 +500,7 @@ void TestEndToEnd::unplugMidStream()
 
     m_bridge->setRandomPayloadSize(31, 63);
     connectMeter();
-    m_feeder->setBaudrate(TesterSimulator::Baudrate);
+    m_feeder->setBaudrate(TesterSimulator::kBaudrate);
     m_feeder->start(sim, true);
     // Well into the voltage readings, so that both tables have rows.
     QTRY_VERIFY_WITH_TIMEOUT(m_w->voltageRecords()->rowCount() >= 4, 30000);

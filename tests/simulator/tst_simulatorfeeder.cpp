@@ -1,3 +1,4 @@
+#include "bridgeids.h"
 #include "fakehidbridge.h"
 #include "simulatorfeeder.h"
 #include "testersimulator.h"
@@ -37,7 +38,7 @@ struct Reader
     QVector<qint64> readAtMs; // per byte
 
     explicit Reader(FakeHidBridge& bridge)
-        : device(bridge.open(FakeHidBridge::Cp2110VendorId, FakeHidBridge::Cp2110ProductId))
+        : device(bridge.open(BridgeIds::kCp2110VendorId, BridgeIds::kCp2110ProductId))
     {
     }
 

@@ -150,13 +150,13 @@ void TestTesterSimulator::streamShape()
     for (const Chunk& c : script.chunks) {
         switch (c.kind) {
         case Chunk::Live:
-            QCOMPARE(c.bytes.size(), FrameBuilder::LiveSize);
+            QCOMPARE(c.bytes.size(), FrameBuilder::kLiveSize);
             QCOMPARE(c.bytes.left(2), QByteArray("\xAB\xCD"));
             QVERIFY(c.atMs - lastLive >= sim.frameIntervalMs());
             lastLive = c.atMs;
             break;
         case Chunk::Stored:
-            QCOMPARE(c.bytes.size(), FrameBuilder::StoredSize);
+            QCOMPARE(c.bytes.size(), FrameBuilder::kStoredSize);
             QCOMPARE(c.bytes.left(2), QByteArray("\xCC\xDD"));
             break;
         case Chunk::Junk:
@@ -165,7 +165,7 @@ void TestTesterSimulator::streamShape()
         case Chunk::Cut:
             QVERIFY(c.bytes.startsWith("\xAB\xCD") || c.bytes.startsWith("\xCC\xDD"));
             QVERIFY(c.bytes.size() <
-                    (c.bytes.startsWith("\xAB") ? FrameBuilder::LiveSize : FrameBuilder::StoredSize));
+                    (c.bytes.startsWith("\xAB") ? FrameBuilder::kLiveSize : FrameBuilder::kStoredSize));
             break;
         }
         if (c.kind != Chunk::Junk)
@@ -373,7 +373,7 @@ void TestTesterSimulator::playback()
         QCOMPARE(recall->absorptionRatio(), s->absorptionRatio());
         QCOMPARE(recall->polarizationIndex(), s->polarizationIndex());
         QCOMPARE(script.chunks[i].atMs,
-                 script.chunks[i - 1].atMs + TesterSimulator::lineTimeMs(FrameBuilder::LiveSize));
+                 script.chunks[i - 1].atMs + TesterSimulator::lineTimeMs(FrameBuilder::kLiveSize));
     }
     QVERIFY(records >= 10);
     QCOMPARE(overRange, 1);
@@ -460,7 +460,7 @@ void TestTesterSimulator::noisyLine()
     int intact = 0;
     int broken = 0;
     for (const QByteArray& f : cutFrames) {
-        const int kind = f.size() == FrameBuilder::StoredSize ? 1 : 0;
+        const int kind = f.size() == FrameBuilder::kStoredSize ? 1 : 0;
         const int found = good.indexOf(f, next[kind]);
         if (found < 0) {
             QVERIFY2(good.indexOf(f) < 0, "a good frame came twice or out of order");

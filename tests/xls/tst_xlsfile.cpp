@@ -42,8 +42,8 @@ private:
 };
 
 namespace {
-const int rowsPerSheet = 65536;
-const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const int kRowsPerSheet = 65536;
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 QString cellText(const QJsonArray& cell)
 {
@@ -97,7 +97,7 @@ void TestXlsFile::checkTable(const QJsonObject& book, const QAbstractItemModel& 
     const QJsonArray sheets = book.value(QStringLiteral("sheets")).toArray();
     const int n = model.rowCount();
     const int m = model.columnCount();
-    const int expectedSheets = std::max(1, (n + 1 + rowsPerSheet - 1) / rowsPerSheet);
+    const int expectedSheets = std::max(1, (n + 1 + kRowsPerSheet - 1) / kRowsPerSheet);
     QCOMPARE(sheets.size(), expectedSheets);
 
     for (int s = 0; s < sheets.size(); ++s) {
@@ -107,7 +107,7 @@ void TestXlsFile::checkTable(const QJsonObject& book, const QAbstractItemModel& 
         const QJsonArray rows = sheet.value(QStringLiteral("rows")).toArray();
         QVERIFY(sheet.value(QStringLiteral("ncols")).toInt() <= m);
         for (int i = 0; i < rows.size(); ++i) {
-            const int r = s * rowsPerSheet + i - 1; // table row; -1 is the header row
+            const int r = s * kRowsPerSheet + i - 1; // table row; -1 is the header row
             const QJsonArray cells = rows.at(i).toArray();
             for (int c = 0; c < cells.size(); ++c) {
                 const QJsonArray cell = cells.at(c).toArray();
@@ -138,7 +138,7 @@ void TestXlsFile::checkTable(const QJsonObject& book, const QAbstractItemModel& 
                 } else if (c == 1) {
                     QVERIFY2(kind == QLatin1String("date") && cell.at(1).toString() == shown.toString(),
                              qPrintable(where));
-                    QVERIFY2(format == timeFormat, qPrintable(where));
+                    QVERIFY2(format == kTimeFormat, qPrintable(where));
                 } else {
                     QVERIFY2(kind == QLatin1String("text") && cell.at(1).toString() == shown.toString(),
                              qPrintable(where));
@@ -149,7 +149,7 @@ void TestXlsFile::checkTable(const QJsonObject& book, const QAbstractItemModel& 
                 QVERIFY2(cells.size() == m,
                          qPrintable(QStringLiteral("row %1 has %2 cells").arg(i + 1).arg(cells.size())));
         }
-        const int expectedRows = s + 1 < expectedSheets ? rowsPerSheet : (n + 1) - s * rowsPerSheet;
+        const int expectedRows = s + 1 < expectedSheets ? kRowsPerSheet : (n + 1) - s * kRowsPerSheet;
         // The empty table still formats row 2 (B2:B1 is B1:B2), so it may show as an empty row.
         QVERIFY2(rows.size() == expectedRows || (n == 0 && rows.size() == 2),
                  qPrintable(QStringLiteral("%1 rows").arg(rows.size())));

@@ -37,6 +37,9 @@ public:
 signals:
     void opened();
     void closed();
+    // data points into a buffer that lives only while the signal is being delivered: a
+    // receiver copies what it keeps and must not hold the pointer (queued connections would
+    // see a dangling pointer).
     void readyRead(const byte* data, int len);
     void deviceDiscovered(HIDDeviceInfo info);
     void deviceRemoved(HIDDeviceInfo info);

@@ -171,10 +171,7 @@ MyDmm::MyDmm(DeviceSelector* device, QObject* parent) : Dmm(device, parent)
     setSampleRate(m_sampleRate);
 }
 
-MyDmm::~MyDmm()
-{
-    delete pendingData;
-}
+MyDmm::~MyDmm() = default;
 
 bool MyDmm::open()
 {
@@ -212,12 +209,10 @@ void MyDmm::timerEvent(QTimerEvent* event)
     }
     if (!pendingData)
         return;
-    DmmData* data = pendingData;
-    pendingData = nullptr;
     if (isOpen())
-        emit display(data);
+        emit display(pendingData.release());
     else
-        delete data;
+        pendingData.reset();
 }
 
 void MyDmm::slotSerialDevRead(const uint8_t* data, int len)
@@ -289,15 +284,14 @@ void MyDmm::parseFrame(const QByteArray& frame)
         traceBytes(QStringLiteral("store data: "), frame.constData(), frame.size());
         emit display(decodeStored(frame));
     } else if (b0 == 0xAB || b1 == 0xCD) {
-        DmmData* data = decodeLive(frame);
-        // Superseded before the sampling timer could show it.
-        delete pendingData;
-        pendingData = nullptr;
+        // A newer reading supersedes one the sampling timer has not shown yet.
+        std::unique_ptr<DmmData> data(decodeLive(frame));
+        pendingData.reset();
         // Without a sampling timer nothing would ever show a pending reading.
         if (m_sampleRate <= 0)
-            emit display(data);
+            emit display(data.release());
         else
-            pendingData = data;
+            pendingData = std::move(data);
     }
 }
 

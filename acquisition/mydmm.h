@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 class DmmData;
 class QTimerEvent;
 
@@ -41,7 +43,7 @@ public:
     // For tests and tools that watch the framing.
     const QByteArray& receiveBuffer() const { return rxBuffer; }
     const QByteArray& lastFrame() const { return frame; }
-    const DmmData* pendingRecord() const { return pendingData; }
+    const DmmData* pendingRecord() const { return pendingData.get(); }
     int samplingTimerId() const { return timerId; }
 
 public slots:
@@ -63,5 +65,6 @@ private:
     int m_sampleRate = 1000;
     int m_samplePoints = 1000;
     bool m_infinite = true;
-    DmmData* pendingData = nullptr;
+    // The newest live reading waiting for the sampling timer; owned until it is emitted.
+    std::unique_ptr<DmmData> pendingData;
 };

@@ -27,8 +27,7 @@ public:
     explicit Widget(QWidget* parent = nullptr, std::shared_ptr<HidBackend> hidBackend = nullptr);
     ~Widget() override;
 
-    // Directory that holds options.xml; the executable's directory unless a test moves it.
-    QString settingsDirectory() const { return m_settingsDir; }
+    // Moves options.xml away from the executable's directory (tests).
     void setSettingsDirectory(const QString& dir) { m_settingsDir = dir; }
 
     // For tests and tools that drive the window from outside.

@@ -197,12 +197,6 @@ std::unique_ptr<HidDevice> FakeHidBridge::open(std::uint16_t vendorId, std::uint
     return std::make_unique<Device>(m_state, m_state->connection);
 }
 
-void FakeHidBridge::setChip(Chip chip)
-{
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->chip = chip;
-}
-
 FakeHidBridge::Chip FakeHidBridge::chip() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -236,12 +230,6 @@ void FakeHidBridge::setPresent(bool present)
     m_state->wake.notify_all();
 }
 
-bool FakeHidBridge::isPresent() const
-{
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->present;
-}
-
 void FakeHidBridge::unplug(Unplug mode)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -258,12 +246,6 @@ QList<QByteArray> FakeHidBridge::featureReports() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->featureLog;
-}
-
-void FakeHidBridge::clearFeatureReports()
-{
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->featureLog.clear();
 }
 
 void FakeHidBridge::setFeatureReportsFail(bool fail, int reportId)

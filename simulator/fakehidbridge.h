@@ -35,7 +35,6 @@ public:
     // Opens only when present and the ids are those of the chip pretended to be.
     std::unique_ptr<HidDevice> open(std::uint16_t vendorId, std::uint16_t productId) override;
 
-    void setChip(Chip chip);
     Chip chip() const;
     std::uint16_t vendorId() const;
     std::uint16_t productId() const;
@@ -43,12 +42,10 @@ public:
     // true plugs the bridge in (a fresh connection; devices of an earlier one stay dead);
     // false pulls it out as unplug(Unplug::Immediately) does.
     void setPresent(bool present);
-    bool isPresent() const;
     void unplug(Unplug mode = Unplug::AfterPendingBytes);
 
     // Every feature report received, in order, failed ones included.
     QList<QByteArray> featureReports() const;
-    void clearFeatureReports();
     // Makes feature reports fail (-1): all of them, or only those with reportId when it is >= 0.
     void setFeatureReportsFail(bool fail, int reportId = -1);
 

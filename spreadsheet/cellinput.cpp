@@ -74,6 +74,105 @@ void setDate(SheetData& sheet, SheetCell& cell, double serial, CellInput::DateKi
     if (index > 0)
         cell.format = quint16(index);
 }
+
+void setEmpty(SheetCell& cell)
+{
+    cell.type = SheetCell::Empty;
+    cell.text.clear();
+}
+
+void setBoolean(SheetCell& cell, bool truth)
+{
+    cell.type = SheetCell::Boolean;
+    cell.number = truth ? 1 : 0;
+    cell.text.clear();
+}
+
+// False, cell unchanged, for infinity and NaN, which a cell cannot hold.
+bool setNumber(SheetCell& cell, double number)
+{
+    if (!qIsFinite(number))
+        return false;
+    cell.type = SheetCell::Number;
+    cell.number = number;
+    cell.text.clear();
+    return true;
+}
+
+bool isNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A QTime, QDate or QDateTime; false for one the 1900 date system cannot hold.
+bool assignDateTime(SheetData& sheet, SheetCell& cell, const QVariant& value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QTime) {
+        const QTime t = value.toTime();
+        if (!t.isValid())
+            return false;
+        setDate(sheet, cell, CellInput::timeFraction(t), CellInput::TimeOnly);
+        return true;
+    }
+    const bool dateOnly = type == QMetaType::QDate;
+    const QDateTime dt = dateOnly ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+    const double day = CellInput::dateSerial(dt.date());
+    if (day < 0)
+        return false;
+    setDate(sheet, cell, day + CellInput::timeFraction(dt.time()),
+            dateOnly ? CellInput::DateOnly : CellInput::DateAndTime);
+    return true;
+}
+
+// A text that reads as a number, a date or time, or TRUE/FALSE becomes that value; false for
+// any other text.
+bool assignConverted(SheetData& sheet, SheetCell& cell, const QString& text)
+{
+    double number = 0;
+    if (CellInput::parseNumber(text, &number))
+        return setNumber(cell, number);
+    const CellInput::DateKind kind = CellInput::parseDateTime(text, &number);
+    if (kind != CellInput::NoDate) {
+        setDate(sheet, cell, number, kind);
+        return true;
+    }
+    const QString upper = text.trimmed().toUpper();
+    if (upper == QLatin1String("TRUE") || upper == QLatin1String("FALSE")) {
+        setBoolean(cell, upper == QLatin1String("TRUE"));
+        return true;
+    }
+    return false;
+}
+
+// A text is cut to what a cell holds; a text-formatted cell keeps it as it is.
+void assignText(SheetData& sheet, SheetCell& cell, QString text)
+{
+    if (text.size() > CellInput::kMaxTextLength)
+        text.truncate(CellInput::kMaxTextLength);
+    if (text.isEmpty()) {
+        setEmpty(cell);
+        return;
+    }
+    if (!CellInput::isTextFormat(sheet.format(cell.format)) && assignConverted(sheet, cell, text))
+        return;
+    cell.type = SheetCell::Text;
+    cell.text = text;
+}
 } // namespace
 
 bool CellInput::parseNumber(const QString& text, double* number)
@@ -179,86 +278,20 @@ double CellInput::timeFraction(const QTime& time)
 bool CellInput::assign(SheetData& sheet, SheetCell& cell, const QVariant& value)
 {
     const int type = value.userType();
-    switch (type) {
-    case QMetaType::UnknownType:
-        cell.type = SheetCell::Empty;
-        cell.text.clear();
-        return true;
-    case QMetaType::Bool:
-        cell.type = SheetCell::Boolean;
-        cell.number = value.toBool() ? 1 : 0;
-        cell.text.clear();
-        return true;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong: {
-        const double v = value.toDouble();
-        if (!qIsFinite(v))
-            return false;
-        cell.type = SheetCell::Number;
-        cell.number = v;
-        cell.text.clear();
+    if (type == QMetaType::UnknownType) {
+        setEmpty(cell);
         return true;
     }
-    case QMetaType::QTime: {
-        const QTime t = value.toTime();
-        if (!t.isValid())
-            return false;
-        setDate(sheet, cell, timeFraction(t), TimeOnly);
+    if (type == QMetaType::Bool) {
+        setBoolean(cell, value.toBool());
         return true;
     }
-    case QMetaType::QDate:
-    case QMetaType::QDateTime: {
-        const bool dateOnly = type == QMetaType::QDate;
-        const QDateTime dt = dateOnly ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
-        const double day = dateSerial(dt.date());
-        if (day < 0)
-            return false;
-        setDate(sheet, cell, day + timeFraction(dt.time()), dateOnly ? DateOnly : DateAndTime);
-        return true;
-    }
-    default:
-        break;
-    }
+    if (isNumberType(type))
+        return setNumber(cell, value.toDouble());
+    if (type == QMetaType::QTime || type == QMetaType::QDate || type == QMetaType::QDateTime)
+        return assignDateTime(sheet, cell, value);
     if (!value.canConvert<QString>())
         return false;
-    QString text = value.toString();
-    if (text.size() > kMaxTextLength)
-        text.truncate(kMaxTextLength);
-    if (text.isEmpty()) {
-        cell.type = SheetCell::Empty;
-        cell.text.clear();
-        return true;
-    }
-    if (!isTextFormat(sheet.format(cell.format))) {
-        double number = 0;
-        if (parseNumber(text, &number)) {
-            cell.type = SheetCell::Number;
-            cell.number = number;
-            cell.text.clear();
-            return true;
-        }
-        const DateKind kind = parseDateTime(text, &number);
-        if (kind != NoDate) {
-            setDate(sheet, cell, number, kind);
-            return true;
-        }
-        const QString upper = text.trimmed().toUpper();
-        if (upper == QLatin1String("TRUE") || upper == QLatin1String("FALSE")) {
-            cell.type = SheetCell::Boolean;
-            cell.number = upper == QLatin1String("TRUE") ? 1 : 0;
-            cell.text.clear();
-            return true;
-        }
-    }
-    cell.type = SheetCell::Text;
-    cell.text = text;
+    assignText(sheet, cell, value.toString());
     return true;
 }

@@ -14,33 +14,37 @@
 #include <cstring>
 
 namespace {
-enum RecordType : quint16
+enum class RecordType : quint16
 {
-    rtBof = 0x0809,
-    rtEof = 0x000A,
-    rtCodePage = 0x0042,
-    rtWindow1 = 0x003D,
-    rtDate1904 = 0x0022,
-    rtFont = 0x0031,
-    rtFormat = 0x041E,
-    rtXf = 0x00E0,
-    rtStyle = 0x0293,
-    rtBoundSheet = 0x0085,
-    rtSst = 0x00FC,
-    rtExtSst = 0x00FF,
-    rtContinue = 0x003C,
-    rtColInfo = 0x007D,
-    rtDimensions = 0x0200,
-    rtWindow2 = 0x023E,
-    rtLabelSst = 0x00FD,
-    rtNumber = 0x0203,
-    rtBoolErr = 0x0205,
-    rtBlank = 0x0201,
+    Bof = 0x0809,
+    Eof = 0x000A,
+    CodePage = 0x0042,
+    Window1 = 0x003D,
+    Date1904 = 0x0022,
+    Font = 0x0031,
+    Format = 0x041E,
+    Xf = 0x00E0,
+    Style = 0x0293,
+    BoundSheet = 0x0085,
+    Sst = 0x00FC,
+    ExtSst = 0x00FF,
+    Continue = 0x003C,
+    ColInfo = 0x007D,
+    Dimensions = 0x0200,
+    Window2 = 0x023E,
+    LabelSst = 0x00FD,
+    Number = 0x0203,
+    BoolErr = 0x0205,
+    Blank = 0x0201,
 };
 
-const int kFirstUserFormat = 164;
-const int kStyleXfCount = 15;
-const int kDefaultCellXf = 15;
+// BOF substream types.
+constexpr quint16 kGlobalsSubstream = 0x0005;
+constexpr quint16 kWorksheetSubstream = 0x0010;
+
+constexpr int kFirstUserFormat = 164;
+constexpr int kStyleXfCount = 15;
+constexpr int kDefaultCellXf = 15;
 
 void put8(QByteArray& b, quint8 v)
 {
@@ -95,18 +99,38 @@ void putChars(QByteArray& b, const QChar* chars, int count, bool wide)
     }
 }
 
+// A string as records outside the SST hold it: the character count (one byte in sheet and font
+// names, two in number formats), a flag for 8- or 16-bit characters, the characters. Latin-1
+// texts go as 8-bit characters, which halves them.
+enum class CountWidth
+{
+    Byte,
+    Word
+};
+
+void putString(QByteArray& b, const QString& s, CountWidth width)
+{
+    const bool wide = needsHighBytes(s);
+    if (width == CountWidth::Byte)
+        put8(b, quint8(s.size()));
+    else
+        put16(b, quint16(s.size()));
+    put8(b, wide ? 1 : 0);
+    putChars(b, s.constData(), s.size(), wide);
+}
+
 // Record data past kMaxRecordData goes on in CONTINUE records.
-void record(QByteArray& out, quint16 type, const QByteArray& data)
+void record(QByteArray& out, RecordType type, const QByteArray& data)
 {
     int pos = 0;
-    quint16 t = type;
+    RecordType t = type;
     do {
         const int len = std::min(int(data.size()) - pos, BiffWriter::kMaxRecordData);
-        put16(out, t);
+        put16(out, quint16(t));
         put16(out, quint16(len));
         out.append(data.constData() + pos, len);
         pos += len;
-        t = rtContinue;
+        t = RecordType::Continue;
     } while (pos < data.size());
 }
 
@@ -134,10 +158,7 @@ QByteArray font(quint16 weight)
     put8(d, 0);  // family
     put8(d, 0);  // character set
     put8(d, 0);
-    const QString name = QStringLiteral("Arial");
-    put8(d, quint8(name.size()));
-    put8(d, 0);
-    putChars(d, name.constData(), name.size(), false);
+    putString(d, QStringLiteral("Arial"), CountWidth::Byte);
     return d;
 }
 
@@ -155,26 +176,6 @@ QByteArray xf(quint16 fontIndex, quint16 formatIndex, bool style, quint8 usedAtt
     put32(d, 0);      // no borders
     put32(d, 0);      // no diagonal, no pattern
     put16(d, 0x20C0); // pattern colours: automatic foreground and background
-    return d;
-}
-
-QByteArray shortString(const QString& s)
-{
-    QByteArray d;
-    const bool wide = needsHighBytes(s);
-    put8(d, quint8(s.size()));
-    put8(d, wide ? 1 : 0);
-    putChars(d, s.constData(), s.size(), wide);
-    return d;
-}
-
-QByteArray longString(const QString& s)
-{
-    QByteArray d;
-    const bool wide = needsHighBytes(s);
-    put16(d, quint16(s.size()));
-    put8(d, wide ? 1 : 0);
-    putChars(d, s.constData(), s.size(), wide);
     return d;
 }
 
@@ -224,12 +225,131 @@ bool hasContent(const SheetCell& c)
     return c.type != SheetCell::Empty || c.format != 0;
 }
 
+// Cells right of the last column cannot be written; refuse rather than drop them.
+bool fitsColumns(const WorkbookData& book, QString* error)
+{
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        const SheetData& sheet = book.sheet(s);
+        for (int r = 0; r < sheet.rowCount(); ++r) {
+            const std::vector<SheetCell>& row = sheet.row(r);
+            for (size_t c = BiffWriter::kMaxColumns; c < row.size(); ++c) {
+                if (hasContent(row[c])) {
+                    if (error)
+                        *error = QStringLiteral("sheet \"%1\" has cells right of column IV")
+                                     .arg(book.sheetName(s));
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Number formats: built-in ones by their fixed number, the others from kFirstUserFormat on; one
+// cell XF per format in use, shared by all sheets.
+struct CellFormats
+{
+    QVector<QString> userFormats;      // numbered from kFirstUserFormat
+    QVector<int> xfFormats;            // format id of each cell XF after the default one
+    QVector<QVector<quint16>> sheetXf; // per sheet: the XF of each of its format indices
+};
+
+CellFormats collectFormats(const WorkbookData& book)
+{
+    CellFormats out;
+    out.sheetXf.resize(book.sheetCount());
+    QHash<QString, int> formatId;
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        const QStringList& formats = book.sheet(s).formats();
+        for (const QString& f : formats) {
+            int id = formatId.value(f, -1);
+            if (id < 0) {
+                id = builtinFormat(f);
+                if (id < 0) {
+                    id = kFirstUserFormat + out.userFormats.size();
+                    out.userFormats << f;
+                }
+                formatId.insert(f, id);
+            }
+            int xfIndex = kDefaultCellXf;
+            if (id != 0) {
+                int k = out.xfFormats.indexOf(id);
+                if (k < 0) {
+                    k = out.xfFormats.size();
+                    out.xfFormats << id;
+                }
+                xfIndex = kDefaultCellXf + 1 + k;
+            }
+            out.sheetXf[s] << quint16(xfIndex);
+        }
+    }
+    return out;
+}
+
+// Text cells refer to the shared string table by index; each distinct text is stored once, in
+// order of first use.
+struct SharedStrings
+{
+    QVector<QString> strings;
+    QHash<QString, quint32> index;
+    quint32 cellCount = 0; // text cells in the workbook
+};
+
+SharedStrings collectStrings(const WorkbookData& book)
+{
+    SharedStrings out;
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        const SheetData& sheet = book.sheet(s);
+        for (int r = 0; r < sheet.rowCount(); ++r) {
+            for (const SheetCell& c : sheet.row(r)) {
+                if (c.type != SheetCell::Text)
+                    continue;
+                ++out.cellCount;
+                if (!out.index.contains(c.text)) {
+                    out.index.insert(c.text, quint32(out.strings.size()));
+                    out.strings << c.text;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// One worksheet as the file holds it: a source sheet, or kMaxRows of its rows.
 struct SheetPart
 {
     int sheet;
     int firstRow; // 0-based row of the source sheet
+    int endRow;   // one past the last row of the source sheet in this part
     QString name;
 };
+
+// Long sheets are split every kMaxRows rows; the continuations get names no other sheet has.
+QVector<SheetPart> splitSheets(const WorkbookData& book)
+{
+    QVector<SheetPart> parts;
+    QStringList usedNames;
+    for (int s = 0; s < book.sheetCount(); ++s)
+        usedNames << book.sheetName(s).toLower();
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        const int rows = book.sheet(s).rowCount();
+        const int count = std::max(1, (rows + BiffWriter::kMaxRows - 1) / BiffWriter::kMaxRows);
+        for (int p = 0; p < count; ++p) {
+            QString name = book.sheetName(s);
+            for (int n = p + 1; p > 0; ++n) {
+                const QString suffix = QStringLiteral(" (%1)").arg(n);
+                name = book.sheetName(s).left(WorkbookData::kMaxSheetNameLength - suffix.size()) + suffix;
+                if (!usedNames.contains(name.toLower()))
+                    break;
+            }
+            if (p > 0)
+                usedNames << name.toLower();
+            const int firstRow = p * BiffWriter::kMaxRows;
+            parts << SheetPart{s, firstRow, std::min(rows, firstRow + BiffWriter::kMaxRows), name};
+        }
+    }
+    return parts;
+}
 
 // Shared strings in BIFF8: a string's header never splits; its characters may, and each
 // continuation starts with a byte that says whether the characters that follow are 8 or 16 bit.
@@ -242,7 +362,7 @@ public:
     {
         const int perBucket = std::max(8, int((strings.size() + 127) / 128));
         QByteArray buckets;
-        begin(rtSst);
+        begin(RecordType::Sst);
         put32(m_out, total);
         put32(m_out, quint32(strings.size()));
         for (int i = 0; i < strings.size(); ++i) {
@@ -283,283 +403,259 @@ public:
 
 private:
     int room() const { return BiffWriter::kMaxRecordData - (m_out.size() - m_start - 4); }
-    void begin(quint16 type)
+    void begin(RecordType type)
     {
         m_start = m_out.size();
-        put16(m_out, type);
+        put16(m_out, quint16(type));
         put16(m_out, 0);
     }
     void finish() { patch16(m_out, m_start + 2, quint16(m_out.size() - m_start - 4)); }
     void next()
     {
         finish();
-        begin(rtContinue);
+        begin(RecordType::Continue);
     }
 
     QByteArray& m_out;
     int m_start = 0;
 };
+
+// Globals step: the workbook-wide settings.
+void writeWorkbookSettings(QByteArray& out)
+{
+    QByteArray codePage;
+    put16(codePage, 1200); // texts are UTF-16
+    record(out, RecordType::CodePage, codePage);
+
+    QByteArray window;
+    put16(window, 0);
+    put16(window, 0);
+    put16(window, 0x3000);
+    put16(window, 0x1E00);
+    put16(window, 0x0038); // scroll bars and sheet tabs shown
+    put16(window, 0);      // first sheet active
+    put16(window, 0);
+    put16(window, 1); // one sheet selected
+    put16(window, 600);
+    record(out, RecordType::Window1, window);
+
+    QByteArray dateSystem;
+    put16(dateSystem, 0); // 1900 date system
+    record(out, RecordType::Date1904, dateSystem);
+
+    // Five fonts; by tradition there is no font 4, so index 4 is never referenced.
+    for (quint16 weight : {400, 700, 400, 700, 400})
+        record(out, RecordType::Font, font(weight));
+}
+
+// Globals step: the user number formats, the XFs and the Normal style.
+void writeFormatsAndXfs(QByteArray& out, const CellFormats& formats)
+{
+    for (int i = 0; i < formats.userFormats.size(); ++i) {
+        QByteArray d;
+        put16(d, quint16(kFirstUserFormat + i));
+        putString(d, formats.userFormats.at(i), CountWidth::Word);
+        record(out, RecordType::Format, d);
+    }
+    // 15 style XFs (Normal and the built-in placeholders), the default cell XF, then ours.
+    record(out, RecordType::Xf, xf(0, 0, true, 0x00));
+    for (int i = 1; i < kStyleXfCount; ++i)
+        record(out, RecordType::Xf, xf(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0, true, 0xF4));
+    record(out, RecordType::Xf, xf(0, 0, false, 0x00));
+    for (int id : formats.xfFormats)
+        record(out, RecordType::Xf, xf(0, quint16(id), false, 0x04)); // number format set here
+
+    QByteArray style;
+    put16(style, 0x8000); // built-in style on XF 0
+    put8(style, 0);       // Normal
+    put8(style, 0xFF);
+    record(out, RecordType::Style, style);
+}
+
+// Globals step: one BOUNDSHEET per worksheet. Returns where each record holds its worksheet's
+// stream offset, which is known only once the worksheet is written.
+QVector<int> writeSheetList(QByteArray& out, const QVector<SheetPart>& parts)
+{
+    QVector<int> offsetAt;
+    for (const SheetPart& part : parts) {
+        QByteArray d;
+        put32(d, 0); // patched when the worksheet is written
+        put8(d, 0);  // visible
+        put8(d, 0);  // worksheet
+        putString(d, part.name, CountWidth::Byte);
+        offsetAt << out.size() + 4;
+        record(out, RecordType::BoundSheet, d);
+    }
+    return offsetAt;
+}
+
+// Globals step: the shared string table and its index for readers that seek.
+void writeSharedStrings(QByteArray& out, const SharedStrings& strings)
+{
+    QByteArray extSst;
+    SstWriter(out).write(strings.strings, strings.cellCount, &extSst);
+    record(out, RecordType::ExtSst, extSst);
+}
+
+// The globals substream; returns the offsets to patch as writeSheetList does.
+QVector<int> writeGlobals(QByteArray& out, const CellFormats& formats, const SharedStrings& strings,
+                          const QVector<SheetPart>& parts)
+{
+    record(out, RecordType::Bof, bof(kGlobalsSubstream));
+    writeWorkbookSettings(out);
+    writeFormatsAndXfs(out, formats);
+    const QVector<int> sheetOffsetAt = writeSheetList(out, parts);
+    writeSharedStrings(out, strings);
+    record(out, RecordType::Eof, QByteArray());
+    return sheetOffsetAt;
+}
+
+// The cells of a worksheet in use, and the width its date columns need.
+struct SheetExtent
+{
+    int rowMin = -1; // -1: no cell in use
+    int rowMax = -1;
+    int colMin = BiffWriter::kMaxColumns;
+    int colMax = -1;
+    QVector<int> dateColumnWidth = QVector<int>(BiffWriter::kMaxColumns, 0); // 0: not a date column
+};
+
+SheetExtent measure(const SheetData& sheet, const SheetPart& part)
+{
+    SheetExtent e;
+    for (int r = part.firstRow; r < part.endRow; ++r) {
+        const std::vector<SheetCell>& row = sheet.row(r);
+        const int n = std::min(int(row.size()), BiffWriter::kMaxColumns);
+        for (int c = 0; c < n; ++c) {
+            const SheetCell& cell = row[size_t(c)];
+            if (!hasContent(cell))
+                continue;
+            if (e.rowMin < 0)
+                e.rowMin = r - part.firstRow;
+            e.rowMax = r - part.firstRow;
+            e.colMin = std::min(e.colMin, c);
+            e.colMax = std::max(e.colMax, c);
+            if (cell.type == SheetCell::Number) {
+                const QString f = sheet.format(cell.format);
+                // Like the spreadsheet, widen a column so that its dates do not show as ####.
+                if (isDateFormat(f))
+                    e.dateColumnWidth[c] = std::max(e.dateColumnWidth[c], std::max(int(f.size()), 16) + 2);
+            }
+        }
+    }
+    return e;
+}
+
+// Worksheet step: column widths and the used range.
+void writeExtent(QByteArray& out, const SheetExtent& e)
+{
+    for (int c = 0; c < BiffWriter::kMaxColumns; ++c) {
+        if (e.dateColumnWidth[c] == 0)
+            continue;
+        QByteArray d;
+        put16(d, quint16(c));
+        put16(d, quint16(c));
+        put16(d, quint16(std::min(e.dateColumnWidth[c], 255) * 256));
+        put16(d, kDefaultCellXf);
+        put16(d, 0);
+        put16(d, 0);
+        record(out, RecordType::ColInfo, d);
+    }
+    const bool empty = e.rowMin < 0;
+    QByteArray d;
+    put32(d, empty ? 0 : quint32(e.rowMin));
+    put32(d, empty ? 0 : quint32(e.rowMax + 1));
+    put16(d, empty ? 0 : quint16(e.colMin));
+    put16(d, empty ? 0 : quint16(e.colMax + 1));
+    put16(d, 0);
+    record(out, RecordType::Dimensions, d);
+}
+
+// Worksheet step: one record per cell in use, row by row.
+void writeCells(QByteArray& out, const SheetData& sheet, const SheetPart& part, const QVector<quint16>& xfOf,
+                const SharedStrings& strings)
+{
+    QByteArray d;
+    for (int r = part.firstRow; r < part.endRow; ++r) {
+        const std::vector<SheetCell>& row = sheet.row(r);
+        const int n = std::min(int(row.size()), BiffWriter::kMaxColumns);
+        const quint16 rw = quint16(r - part.firstRow);
+        for (int c = 0; c < n; ++c) {
+            const SheetCell& cell = row[size_t(c)];
+            if (!hasContent(cell))
+                continue;
+            d.clear();
+            put16(d, rw);
+            put16(d, quint16(c));
+            put16(d, xfOf.at(cell.format));
+            switch (cell.type) {
+            case SheetCell::Text:
+                put32(d, strings.index.value(cell.text));
+                record(out, RecordType::LabelSst, d);
+                break;
+            case SheetCell::Number:
+                putDouble(d, cell.number);
+                record(out, RecordType::Number, d);
+                break;
+            case SheetCell::Boolean:
+                put8(d, cell.number != 0 ? 1 : 0);
+                put8(d, 0); // a truth value, not an error
+                record(out, RecordType::BoolErr, d);
+                break;
+            case SheetCell::Empty:
+                record(out, RecordType::Blank, d);
+                break;
+            }
+        }
+    }
+}
+
+// Worksheet step: how the sheet shows; the first sheet is the selected one on show.
+void writeSheetWindow(QByteArray& out, bool selected)
+{
+    QByteArray d;
+    // grid, headers, zeros, automatic grid colour, outline symbols, and when selected, the
+    // selected and shown flags
+    put16(d, selected ? 0x06B6 : 0x00B6);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 64); // automatic header colour
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    record(out, RecordType::Window2, d);
+}
+
+// One worksheet substream.
+void writeWorksheet(QByteArray& out, const SheetData& sheet, const SheetPart& part,
+                    const QVector<quint16>& xfOf, const SharedStrings& strings, bool selected)
+{
+    record(out, RecordType::Bof, bof(kWorksheetSubstream));
+    writeExtent(out, measure(sheet, part));
+    writeCells(out, sheet, part, xfOf, strings);
+    writeSheetWindow(out, selected);
+    record(out, RecordType::Eof, QByteArray());
+}
 } // namespace
 
 QByteArray BiffWriter::workbookStream(const WorkbookData& book, QString* error)
 {
-    // Cells right of the last column cannot be written; refuse rather than drop them.
-    for (int s = 0; s < book.sheetCount(); ++s) {
-        const SheetData& sheet = book.sheet(s);
-        for (int r = 0; r < sheet.rowCount(); ++r) {
-            const std::vector<SheetCell>& row = sheet.row(r);
-            for (size_t c = kMaxColumns; c < row.size(); ++c) {
-                if (hasContent(row[c])) {
-                    if (error)
-                        *error = QStringLiteral("sheet \"%1\" has cells right of column IV")
-                                     .arg(book.sheetName(s));
-                    return QByteArray();
-                }
-            }
-        }
-    }
+    if (!fitsColumns(book, error))
+        return QByteArray();
 
-    // Number formats: built-in ones by their fixed number, the others from 164 on; one cell XF
-    // per format in use.
-    QHash<QString, int> formatId;
-    QVector<QString> userFormats;
-    QVector<int> xfFormats; // format id of each cell XF after the default one
-    QVector<QVector<quint16>> sheetXf(book.sheetCount());
-    for (int s = 0; s < book.sheetCount(); ++s) {
-        const QStringList& formats = book.sheet(s).formats();
-        for (const QString& f : formats) {
-            int id = formatId.value(f, -1);
-            if (id < 0) {
-                id = builtinFormat(f);
-                if (id < 0) {
-                    id = kFirstUserFormat + userFormats.size();
-                    userFormats << f;
-                }
-                formatId.insert(f, id);
-            }
-            int xfIndex = kDefaultCellXf;
-            if (id != 0) {
-                int k = xfFormats.indexOf(id);
-                if (k < 0) {
-                    k = xfFormats.size();
-                    xfFormats << id;
-                }
-                xfIndex = kDefaultCellXf + 1 + k;
-            }
-            sheetXf[s] << quint16(xfIndex);
-        }
-    }
+    const CellFormats formats = collectFormats(book);
+    const SharedStrings strings = collectStrings(book);
+    const QVector<SheetPart> parts = splitSheets(book);
 
-    // Shared strings, in order of first use.
-    QHash<QString, quint32> stringIndex;
-    QVector<QString> strings;
-    quint32 stringCells = 0;
-    for (int s = 0; s < book.sheetCount(); ++s) {
-        const SheetData& sheet = book.sheet(s);
-        for (int r = 0; r < sheet.rowCount(); ++r) {
-            for (const SheetCell& c : sheet.row(r)) {
-                if (c.type != SheetCell::Text)
-                    continue;
-                ++stringCells;
-                if (!stringIndex.contains(c.text)) {
-                    stringIndex.insert(c.text, quint32(strings.size()));
-                    strings << c.text;
-                }
-            }
-        }
-    }
-
-    // Worksheets as the file holds them, long sheets split every kMaxRows rows.
-    QVector<SheetPart> parts;
-    QStringList usedNames;
-    for (int s = 0; s < book.sheetCount(); ++s)
-        usedNames << book.sheetName(s).toLower();
-    for (int s = 0; s < book.sheetCount(); ++s) {
-        const int rows = book.sheet(s).rowCount();
-        const int count = std::max(1, (rows + kMaxRows - 1) / kMaxRows);
-        for (int p = 0; p < count; ++p) {
-            QString name = book.sheetName(s);
-            for (int n = p + 1; p > 0; ++n) {
-                const QString suffix = QStringLiteral(" (%1)").arg(n);
-                name = book.sheetName(s).left(WorkbookData::kMaxSheetNameLength - suffix.size()) + suffix;
-                if (!usedNames.contains(name.toLower()))
-                    break;
-            }
-            if (p > 0)
-                usedNames << name.toLower();
-            parts << SheetPart{s, p * kMaxRows, name};
-        }
-    }
-
-    // Globals.
     QByteArray out;
     out.reserve(1 << 16);
-    record(out, rtBof, bof(0x0005));
-    {
-        QByteArray d;
-        put16(d, 1200); // texts are UTF-16
-        record(out, rtCodePage, d);
-    }
-    {
-        QByteArray d;
-        put16(d, 0);
-        put16(d, 0);
-        put16(d, 0x3000);
-        put16(d, 0x1E00);
-        put16(d, 0x0038); // scroll bars and sheet tabs shown
-        put16(d, 0);      // first sheet active
-        put16(d, 0);
-        put16(d, 1); // one sheet selected
-        put16(d, 600);
-        record(out, rtWindow1, d);
-    }
-    {
-        QByteArray d;
-        put16(d, 0); // 1900 date system
-        record(out, rtDate1904, d);
-    }
-    // Five fonts; by tradition there is no font 4, so index 4 is never referenced.
-    record(out, rtFont, font(400));
-    record(out, rtFont, font(700));
-    record(out, rtFont, font(400));
-    record(out, rtFont, font(700));
-    record(out, rtFont, font(400));
-    for (int i = 0; i < userFormats.size(); ++i) {
-        QByteArray d;
-        put16(d, quint16(kFirstUserFormat + i));
-        d.append(longString(userFormats.at(i)));
-        record(out, rtFormat, d);
-    }
-    // 15 style XFs (Normal and the built-in placeholders), the default cell XF, then ours.
-    record(out, rtXf, xf(0, 0, true, 0x00));
-    for (int i = 1; i < kStyleXfCount; ++i)
-        record(out, rtXf, xf(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0, true, 0xF4));
-    record(out, rtXf, xf(0, 0, false, 0x00));
-    for (int id : xfFormats)
-        record(out, rtXf, xf(0, quint16(id), false, 0x04)); // number format set here
-    {
-        QByteArray d;
-        put16(d, 0x8000); // built-in style on XF 0
-        put8(d, 0);       // Normal
-        put8(d, 0xFF);
-        record(out, rtStyle, d);
-    }
-    QVector<int> sheetOffsetAt;
-    for (const SheetPart& part : parts) {
-        QByteArray d;
-        put32(d, 0); // patched below
-        put8(d, 0);  // visible
-        put8(d, 0);  // worksheet
-        d.append(shortString(part.name));
-        sheetOffsetAt << out.size() + 4;
-        record(out, rtBoundSheet, d);
-    }
-    QByteArray extSst;
-    SstWriter(out).write(strings, stringCells, &extSst);
-    record(out, rtExtSst, extSst);
-    record(out, rtEof, QByteArray());
-
-    // Worksheets.
+    const QVector<int> sheetOffsetAt = writeGlobals(out, formats, strings, parts);
     for (int p = 0; p < parts.size(); ++p) {
         const SheetPart& part = parts.at(p);
-        const SheetData& sheet = book.sheet(part.sheet);
-        const QVector<quint16>& xfOf = sheetXf.at(part.sheet);
-        const int endRow = std::min(sheet.rowCount(), part.firstRow + kMaxRows);
         patch32(out, sheetOffsetAt.at(p), quint32(out.size()));
-        record(out, rtBof, bof(0x0010));
-
-        int rowMin = -1, rowMax = -1, colMin = kMaxColumns, colMax = -1;
-        QVector<int> dateColumnWidth(kMaxColumns, 0);
-        for (int r = part.firstRow; r < endRow; ++r) {
-            const std::vector<SheetCell>& row = sheet.row(r);
-            const int n = std::min(int(row.size()), kMaxColumns);
-            for (int c = 0; c < n; ++c) {
-                const SheetCell& cell = row[size_t(c)];
-                if (!hasContent(cell))
-                    continue;
-                if (rowMin < 0)
-                    rowMin = r - part.firstRow;
-                rowMax = r - part.firstRow;
-                colMin = std::min(colMin, c);
-                colMax = std::max(colMax, c);
-                if (cell.type == SheetCell::Number) {
-                    const QString f = sheet.format(cell.format);
-                    // Like the spreadsheet, widen a column so that its dates do not show as ####.
-                    if (isDateFormat(f))
-                        dateColumnWidth[c] = std::max(dateColumnWidth[c], std::max(int(f.size()), 16) + 2);
-                }
-            }
-        }
-        for (int c = 0; c < kMaxColumns; ++c) {
-            if (dateColumnWidth[c] == 0)
-                continue;
-            QByteArray d;
-            put16(d, quint16(c));
-            put16(d, quint16(c));
-            put16(d, quint16(std::min(dateColumnWidth[c], 255) * 256));
-            put16(d, kDefaultCellXf);
-            put16(d, 0);
-            put16(d, 0);
-            record(out, rtColInfo, d);
-        }
-        {
-            QByteArray d;
-            put32(d, rowMin < 0 ? 0 : quint32(rowMin));
-            put32(d, rowMin < 0 ? 0 : quint32(rowMax + 1));
-            put16(d, rowMin < 0 ? 0 : quint16(colMin));
-            put16(d, rowMin < 0 ? 0 : quint16(colMax + 1));
-            put16(d, 0);
-            record(out, rtDimensions, d);
-        }
-        QByteArray d;
-        for (int r = part.firstRow; r < endRow; ++r) {
-            const std::vector<SheetCell>& row = sheet.row(r);
-            const int n = std::min(int(row.size()), kMaxColumns);
-            const quint16 rw = quint16(r - part.firstRow);
-            for (int c = 0; c < n; ++c) {
-                const SheetCell& cell = row[size_t(c)];
-                if (!hasContent(cell))
-                    continue;
-                d.clear();
-                put16(d, rw);
-                put16(d, quint16(c));
-                put16(d, xfOf.at(cell.format));
-                switch (cell.type) {
-                case SheetCell::Text:
-                    put32(d, stringIndex.value(cell.text));
-                    record(out, rtLabelSst, d);
-                    break;
-                case SheetCell::Number:
-                    putDouble(d, cell.number);
-                    record(out, rtNumber, d);
-                    break;
-                case SheetCell::Boolean:
-                    put8(d, cell.number != 0 ? 1 : 0);
-                    put8(d, 0); // a truth value, not an error
-                    record(out, rtBoolErr, d);
-                    break;
-                case SheetCell::Empty:
-                    record(out, rtBlank, d);
-                    break;
-                }
-            }
-        }
-        {
-            QByteArray w;
-            // grid, headers, zeros, automatic grid colour, outline symbols; the first sheet is
-            // the selected one on show
-            put16(w, p == 0 ? 0x06B6 : 0x00B6);
-            put16(w, 0);
-            put16(w, 0);
-            put16(w, 64); // automatic header colour
-            put16(w, 0);
-            put16(w, 0);
-            put16(w, 0);
-            put16(w, 0);
-            put16(w, 0);
-            record(out, rtWindow2, w);
-        }
-        record(out, rtEof, QByteArray());
+        writeWorksheet(out, book.sheet(part.sheet), part, formats.sheetXf.at(part.sheet), strings, p == 0);
     }
 
     // Readers stop at the last EOF; the zeros only keep the stream out of the mini stream.

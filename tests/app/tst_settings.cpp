@@ -3,6 +3,7 @@
 #include "mydmm.h"
 #include "optiondialog.h"
 #include "widget.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -398,9 +399,11 @@ void TestSettings::storedGeometryReachable()
         QVERIFY(stored.restoreGeometry(QByteArray::fromHex(geometry)));
         QCOMPARE(w->geometry(), stored.geometry());
     }
-    // The title bar and the toolbar under it are in reach, and the window fits the screen.
+    // The title bar's left end and the toolbar under it are in reach, enough of the title bar
+    // shows to drag the window by it, and the window fits the screen.
     QVERIFY2(area.contains(frame.topLeft()),
              qPrintable(QStringLiteral("frame at %1,%2").arg(frame.x()).arg(frame.y())));
+    QVERIFY(frame.intersected(area).width() >= WindowPlacement::kMinGrabWidth);
     QVERIFY(frame.width() <= area.width());
     QVERIFY(frame.height() <= area.height());
 }

@@ -295,6 +295,8 @@ void Widget::changeEvent(QEvent* event)
 
 void Widget::saveSettingsQuietly()
 {
+    if (!dmm)
+        return; // still under construction
     m_quietSettings = true;
     saveSettings();
     m_quietSettings = false;

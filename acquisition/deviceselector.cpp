@@ -35,9 +35,39 @@ struct DeviceSelector::Private
     // Bumped on every open and close, so chunks queued by an earlier reader are dropped.
     quint64 session = 0;
 
+    LinkOpenFailure failure;
+
     bool setUpCp2110();
     void stopReader();
 };
+
+namespace {
+
+QString bridgeText(quint16 vid, quint16 pid, const char* chip)
+{
+    return QStringLiteral("%1:%2 (%3)")
+        .arg(vid, 4, 16, QLatin1Char('0'))
+        .arg(pid, 4, 16, QLatin1Char('0'))
+        .arg(QLatin1String(chip));
+}
+
+// Both bridges were tried in turn: one that was found tells more than one that was not.
+LinkOpenFailure openFailureOf(HidOpenError cp2110, const QString& cp2110Text, HidOpenError ch9329,
+                              const QString& ch9329Text)
+{
+    const auto found = [](HidOpenError e) {
+        return e != HidOpenError::NotFound && e != HidOpenError::Unknown;
+    };
+    if (found(cp2110))
+        return {cp2110, {cp2110Text}};
+    if (found(ch9329))
+        return {ch9329, {ch9329Text}};
+    if (cp2110 == HidOpenError::NotFound && ch9329 == HidOpenError::NotFound)
+        return {HidOpenError::NotFound, {cp2110Text, ch9329Text}};
+    return {HidOpenError::Unknown, {}};
+}
+
+} // namespace
 
 bool DeviceSelector::Private::setUpCp2110()
 {
@@ -115,24 +145,32 @@ bool DeviceSelector::open()
 {
     if (d->device)
         return true;
+    d->failure = {HidOpenError::Unknown, {}};
     if (!d->backend)
         return false;
 
+    const QString cp2110Text = bridgeText(d->cp2110Vid, d->cp2110Pid, "CP2110");
+    const QString ch9329Text = bridgeText(d->ch9329Vid, d->ch9329Pid, "CH9329");
     std::unique_ptr<HidDevice> device = d->backend->open(d->cp2110Vid, d->cp2110Pid);
     BridgeProtocol::Chip chip = BridgeProtocol::Chip::Cp2110;
     if (!device) {
+        const HidOpenError cp2110Error = d->backend->lastOpenError();
         device = d->backend->open(d->ch9329Vid, d->ch9329Pid);
         chip = BridgeProtocol::Chip::Ch9329;
+        if (!device) {
+            d->failure = openFailureOf(cp2110Error, cp2110Text, d->backend->lastOpenError(), ch9329Text);
+            return false;
+        }
     }
-    if (!device)
-        return false;
 
     d->device = std::move(device);
     // The CH9329 keeps its UART settings in the chip; only the CP2110 is set up from here.
     if (chip == BridgeProtocol::Chip::Cp2110 && !d->setUpCp2110()) {
         d->device.reset();
+        d->failure = {HidOpenError::Failed, {cp2110Text}};
         return false;
     }
+    d->failure = {};
 
     const quint64 session = ++d->session;
     const int timeoutMs = d->readTimeoutMs > 0 ? d->readTimeoutMs : kFallbackReadTimeoutMs;
@@ -171,6 +209,11 @@ void DeviceSelector::close()
 bool DeviceSelector::isActived() const
 {
     return d->device != nullptr;
+}
+
+LinkOpenFailure DeviceSelector::openFailure() const
+{
+    return d->failure;
 }
 
 void DeviceSelector::shutDown()

@@ -2,6 +2,7 @@
 
 #include "hidbackend.h"
 #include "hiddeviceinfo.h"
+#include "linkopenfailure.h"
 
 #include <QObject>
 #include <cstdint>
@@ -33,6 +34,9 @@ public:
     bool open();
     void close();
     bool isActived() const;
+    // Why the last open() returned false, as far as the bridge's platform tells; reason None
+    // after one that succeeded.
+    LinkOpenFailure openFailure() const;
 
 signals:
     void opened();

@@ -1,7 +1,9 @@
 #include "hidapibackend.h"
 
+#include <cerrno>
 #include <hidapi.h>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -23,6 +25,25 @@ void releaseLibrary()
     std::lock_guard<std::mutex> lock(g_libraryMutex);
     if (--g_libraryUsers == 0)
         hid_exit();
+}
+
+// hid_open_path on Linux hidraw fails with the errno of open(2) on the device node.
+HidOpenError openErrorFromErrno(int error)
+{
+#ifdef __linux__
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return HidOpenError::PermissionDenied;
+    case EBUSY:
+        return HidOpenError::Busy;
+    default:
+        break;
+    }
+#else
+    (void)error;
+#endif
+    return HidOpenError::Failed;
 }
 
 class HidapiDevice : public HidDevice
@@ -63,10 +84,27 @@ HidapiBackend::~HidapiBackend()
 
 std::unique_ptr<HidDevice> HidapiBackend::open(std::uint16_t vendorId, std::uint16_t productId)
 {
-    if (!m_initialized)
+    if (!m_initialized) {
+        m_lastError = HidOpenError::Unknown;
         return nullptr;
-    hid_device* handle = hid_open(vendorId, productId, nullptr);
-    if (handle == nullptr)
+    }
+    // Enumerated first, so that a bridge that is absent is told apart from one that is
+    // attached but cannot be opened; the first one listed is opened, as hid_open does.
+    hid_device_info* devices = hid_enumerate(vendorId, productId);
+    if (devices == nullptr) {
+        m_lastError = HidOpenError::NotFound;
         return nullptr;
+    }
+    const std::string path = devices->path ? devices->path : "";
+    hid_free_enumeration(devices);
+
+    errno = 0;
+    hid_device* handle = hid_open_path(path.c_str());
+    const int error = errno;
+    if (handle == nullptr) {
+        m_lastError = openErrorFromErrno(error);
+        return nullptr;
+    }
+    m_lastError = HidOpenError::None;
     return std::make_unique<HidapiDevice>(handle);
 }

@@ -12,7 +12,9 @@ public:
     HidapiBackend& operator=(const HidapiBackend&) = delete;
 
     std::unique_ptr<HidDevice> open(std::uint16_t vendorId, std::uint16_t productId) override;
+    HidOpenError lastOpenError() const override { return m_lastError; }
 
 private:
     bool m_initialized = false;
+    HidOpenError m_lastError = HidOpenError::None;
 };

@@ -8,7 +8,9 @@
 #include "dmmdata.h"
 #include "mydmm.h"
 #include "optiondialog.h"
+#include "savefiledialog.h"
 #include "ui_widget.h"
+#include "windowplacement.h"
 #ifndef KX_ACTIVEQT
 #include "excelapplication.h"
 #endif
@@ -18,7 +20,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -27,6 +29,8 @@
 #include <QShowEvent>
 #include <QSizePolicy>
 #include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
 #include <QUrl>
 
 // The icons live in a static library; nothing references their object file, so the linker
@@ -147,9 +151,12 @@ void Widget::initSelf()
     resize(1000, 600);
 
     QRect desktop;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    QRect primaryArea;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
         desktop = screen->virtualGeometry();
-    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+        primaryArea = screen->availableGeometry();
+    }
+    move(WindowPlacement::firstPosition(size(), desktop, primaryArea));
 
     QWidget* central = takeCentralWidget();
     delete central;
@@ -179,8 +186,12 @@ void Widget::slotAction()
 
     if (action == ui->actionConnect) {
         // The action states follow opened(), not the result of open().
-        if (!dmm->open())
-            QMessageBox::critical(this, QString(), tr("Failed to open device."));
+        if (!dmm->open()) {
+            QMessageBox box(QMessageBox::Critical, QString(), tr("Failed to open device."), QMessageBox::Ok,
+                            this);
+            box.setInformativeText(openFailureText());
+            box.exec();
+        }
     } else if (action == ui->actionDisconnect) {
         dmm->close();
     } else if (action == ui->actionOption) {
@@ -195,6 +206,8 @@ void Widget::slotAction()
             dmm->setInfinite(dlg->infinite->isChecked());
             dmm->setSkipRepeat(dlg->skipRepeat->isChecked());
             dmm->setSamplePoints(dlg->samplePoints->value());
+            // Kept at once, so that the next show event re-reads them instead of older ones.
+            saveSettings();
         }
         delete dlg;
     } else if (action == ui->actionClose) {
@@ -223,13 +236,16 @@ void Widget::on_actionManual_triggered()
 
 void Widget::on_actionDelete_triggered()
 {
+    // The kind on show when the user asked; a reading arriving while the question is open
+    // may switch the pages.
+    const bool voltage = ui->stackedWgtTable->currentIndex() != 0;
     const auto answer =
         QMessageBox::question(this, QString(), tr("Are you sure you want to delete this data?"),
                               QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 
-    if (ui->stackedWgtTable->currentIndex() != 0) {
+    if (voltage) {
         dataModelVolt->clearData();
         chartVolt->clearPoints();
     } else {
@@ -240,17 +256,113 @@ void Widget::on_actionDelete_triggered()
 
 void Widget::on_actionSaveImage_triggered()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Export the chart to a JPEG file."),
-                                                          QString(), QStringLiteral("JPEG File(*.jpg)"));
+    const QString fileName =
+        SaveFileDialog::getSaveFileName(this, tr("Export the chart to a JPEG file."),
+                                        QStringLiteral("JPEG File(*.jpg)"), QStringLiteral("jpg"));
     if (fileName.isEmpty())
         return;
 
     DMMChart* shown = ui->stackedWgtChart->currentIndex() == 0 ? chart : chartVolt;
     if (shown->saveImage(fileName))
         QMessageBox::information(this, QString(), tr("The chart is exported successfully."));
+    else
+        QMessageBox::warning(this, QString(), tr("Can not open file."));
 }
 
 void Widget::slotMessage(QString msg)
 {
     Q_UNUSED(msg)
+}
+
+QMenu* Widget::createPopupMenu()
+{
+    return nullptr;
+}
+
+void Widget::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // The next show re-reads options.xml; it has to find what the user left.
+    saveSettingsQuietly();
+}
+
+void Widget::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        saveSettingsQuietly();
+}
+
+void Widget::saveSettingsQuietly()
+{
+    if (!dmm)
+        return; // still under construction
+    m_quietSettings = true;
+    saveSettings();
+    m_quietSettings = false;
+}
+
+QString Widget::openFailureText() const
+{
+    if (device->isActived())
+        return QString();
+    const LinkOpenFailure failure = device->openFailure();
+    const QString bridges = failure.bridges.join(QStringLiteral(", "));
+    switch (failure.reason) {
+    case HidOpenError::NotFound:
+        return tr("No USB bridge was found. Looked for: %1. Check the cable.").arg(bridges);
+    case HidOpenError::PermissionDenied:
+        return tr("The bridge %1 was found, but this user may not open it. Install the udev rule "
+                  "packaging/60-kx740r-bridges.rules and replug the cable; see \"Using it with a real "
+                  "tester\" in README.md.")
+            .arg(bridges);
+    case HidOpenError::Busy:
+        return tr("The bridge %1 was found, but it is busy: another program or driver (brltty, for "
+                  "example) has claimed it.")
+            .arg(bridges);
+    case HidOpenError::Failed:
+        return tr("The bridge %1 was found, but it could not be opened.").arg(bridges);
+    case HidOpenError::None:
+    case HidOpenError::Unknown:
+        break;
+    }
+    return QString();
+}
+
+void Widget::keepGeometryReachable()
+{
+    if (isMaximized() || isFullScreen())
+        return;
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect primaryArea = primary ? primary->availableGeometry() : QRect();
+
+    // Before the window manager has framed the window its frame is not known yet; the title
+    // bar is then counted as the style's, above the client area.
+    const QRect client = geometry();
+    QRect frame = frameGeometry();
+    int titleBar = client.top() - frame.top();
+    if (titleBar <= 0 && !windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        frame.setHeight(frame.height() + titleBar);
+    }
+    const QRect wanted = WindowPlacement::reachableFrame(frame, titleBar, areas, primaryArea);
+    if (wanted == frame)
+        return;
+    resize(client.size() - (frame.size() - wanted.size()));
+    move(wanted.topLeft());
+}
+
+void Widget::showHiddenBars()
+{
+    for (QToolBar* bar : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (bar->isHidden())
+            bar->show();
+    }
+    for (QDockWidget* dock : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (dock->isHidden())
+            dock->show();
+    }
 }

@@ -11,6 +11,7 @@ class DMMChart;
 class DmmData;
 class HidBackend;
 class MyDmm;
+class QMenu;
 
 namespace Ui {
 class Widget;
@@ -35,9 +36,14 @@ public:
     DataModel* resistanceRecords() const { return dataModel; }
     DataModelVolt* voltageRecords() const { return dataModelVolt; }
 
+    // No toolbar or dock of this window may be hidden by the user: no context menu offers it.
+    QMenu* createPopupMenu() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void initObj();
@@ -62,6 +68,15 @@ private:
     void exportResistance();
     void exportVoltage();
 
+    QString openFailureText() const;
+    // options.xml's geometry and state, applied so that the window stays reachable and every
+    // toolbar and dock shows.
+    void restoreReachableGeometry(const QByteArray& geometry);
+    void restoreStateWithBars(const QByteArray& state);
+    void keepGeometryReachable();
+    void showHiddenBars();
+    void saveSettingsQuietly();
+
     Ui::Widget* ui = nullptr;
     DMMChart* chart = nullptr;
     DMMChart* chartVolt = nullptr;
@@ -72,6 +87,9 @@ private:
 
     std::shared_ptr<HidBackend> m_hidBackend;
     QString m_settingsDir;
+    // Set while options.xml is written on the way out of sight, where a message box would
+    // stand alone; the close that follows still reports a failure.
+    bool m_quietSettings = false;
     // valueText of the last live reading accepted into a table, shared by both kinds.
     QString lastValueText;
 };

@@ -1,13 +1,13 @@
 // Export of the record table on show to an .xls workbook through spreadsheet automation.
 #include "datamodel.h"
 #include "datamodelvolt.h"
+#include "savefiledialog.h"
 #include "sheetexporter.h"
 #include "ui_widget.h"
 #include "widget.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -28,8 +28,9 @@ QString resultText(SheetExporter::Result result)
 
 void exportTable(QWidget* window, const QAbstractItemModel& model, const QStringList& headers)
 {
-    const QString path = QFileDialog::getSaveFileName(window, Widget::tr("Export the datas to a excel file."),
-                                                      QString(), QStringLiteral("Excel File(*.xls)"));
+    const QString path =
+        SaveFileDialog::getSaveFileName(window, Widget::tr("Export the datas to a excel file."),
+                                        QStringLiteral("Excel File(*.xls)"), QStringLiteral("xls"));
     if (path.isEmpty())
         return;
 

@@ -30,7 +30,8 @@ void Widget::saveSettings()
     // full disk part-way never leaves a truncated options.xml behind.
     QSaveFile file(optionsPath(m_settingsDir));
     if (!file.open(QIODevice::WriteOnly)) {
-        QMessageBox::warning(this, QString(), tr("Can not open file."));
+        if (!m_quietSettings)
+            QMessageBox::warning(this, QString(), tr("Can not open file."));
         return;
     }
 
@@ -51,7 +52,7 @@ void Widget::saveSettings()
     // rename the truncated file over the old one, so the buffer is flushed and checked here.
     if (xml.hasError() || !file.flush())
         file.cancelWriting();
-    if (!file.commit())
+    if (!file.commit() && !m_quietSettings)
         QMessageBox::warning(this, QString(), tr("Can not open file."));
 }
 
@@ -77,9 +78,9 @@ void Widget::restoreSettings()
         const QString text = xml.text().toString();
         const int n = text.toInt(nullptr, 10);
         if (current == QLatin1String("Geometry"))
-            restoreGeometry(QByteArray::fromHex(text.toLatin1()));
+            restoreReachableGeometry(QByteArray::fromHex(text.toLatin1()));
         else if (current == QLatin1String("State"))
-            restoreState(QByteArray::fromHex(text.toLatin1()), 0);
+            restoreStateWithBars(QByteArray::fromHex(text.toLatin1()));
         else if (current == QLatin1String("SamplePoints"))
             dmm->setSamplePoints(n);
         else if (current == QLatin1String("Infinite"))
@@ -91,4 +92,16 @@ void Widget::restoreSettings()
         current.clear();
     }
     file.close();
+}
+
+void Widget::restoreReachableGeometry(const QByteArray& geometry)
+{
+    if (restoreGeometry(geometry))
+        keepGeometryReachable();
+}
+
+void Widget::restoreStateWithBars(const QByteArray& state)
+{
+    if (restoreState(state, 0))
+        showHiddenBars();
 }

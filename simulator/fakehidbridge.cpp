@@ -55,6 +55,8 @@ struct FakeHidBridge::State
     bool failFeature = false;
     int failReportId = -1;
 
+    Refusal refusal = Refusal::None;
+    HidOpenError lastOpenError = HidOpenError::None;
     QList<std::uint32_t> openRequests;
     int openCount = 0;
     int openDevices = 0;
@@ -190,11 +192,31 @@ std::unique_ptr<HidDevice> FakeHidBridge::open(std::uint16_t vendorId, std::uint
     const bool cp2110 = m_state->chip == Chip::Cp2110;
     const std::uint16_t vid = cp2110 ? BridgeIds::kCp2110VendorId : BridgeIds::kCh9329VendorId;
     const std::uint16_t pid = cp2110 ? BridgeIds::kCp2110ProductId : BridgeIds::kCh9329ProductId;
-    if (!m_state->present || vendorId != vid || productId != pid)
+    if (!m_state->present || vendorId != vid || productId != pid) {
+        m_state->lastOpenError = HidOpenError::NotFound;
         return nullptr;
+    }
+    if (m_state->refusal != Refusal::None) {
+        m_state->lastOpenError =
+            m_state->refusal == Refusal::Busy ? HidOpenError::Busy : HidOpenError::PermissionDenied;
+        return nullptr;
+    }
+    m_state->lastOpenError = HidOpenError::None;
     ++m_state->openCount;
     ++m_state->openDevices;
     return std::make_unique<Device>(m_state, m_state->connection);
+}
+
+HidOpenError FakeHidBridge::lastOpenError() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->lastOpenError;
+}
+
+void FakeHidBridge::setRefusal(Refusal refusal)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->refusal = refusal;
 }
 
 FakeHidBridge::Chip FakeHidBridge::chip() const

@@ -25,6 +25,15 @@ public:
         Immediately        // pending bytes are lost, the next read fails
     };
 
+    // How an attached bridge answers open(), as hidraw does for a node this user may not
+    // open or one claimed by another driver.
+    enum class Refusal
+    {
+        None,
+        PermissionDenied,
+        Busy
+    };
+
     static constexpr int kMaxPayload = 63;
 
     explicit FakeHidBridge(Chip chip = Chip::Cp2110);
@@ -34,6 +43,8 @@ public:
 
     // Opens only when present and the ids are those of the chip pretended to be.
     std::unique_ptr<HidDevice> open(std::uint16_t vendorId, std::uint16_t productId) override;
+    // NotFound when absent or the ids are not the chip's; the refusal's reason when refusing.
+    HidOpenError lastOpenError() const override;
 
     Chip chip() const;
     std::uint16_t vendorId() const;
@@ -43,6 +54,8 @@ public:
     // false pulls it out as unplug(Unplug::Immediately) does.
     void setPresent(bool present);
     void unplug(Unplug mode = Unplug::AfterPendingBytes);
+    // While present, open() with the chip's ids fails for this reason (None: opens).
+    void setRefusal(Refusal refusal);
 
     // Every feature report received, in order, failed ones included.
     QList<QByteArray> featureReports() const;

@@ -9,6 +9,8 @@
 using Chip = FakeHidBridge::Chip;
 Q_DECLARE_METATYPE(Chip)
 Q_DECLARE_METATYPE(FakeHidBridge::Unplug)
+Q_DECLARE_METATYPE(FakeHidBridge::Refusal)
+Q_DECLARE_METATYPE(HidOpenError)
 
 namespace {
 
@@ -99,6 +101,8 @@ private slots:
     void removalMidStream();
     void staleRemovalLeavesReopenedLinkOpen();
     void openWithoutBridge();
+    void openFailureReason_data();
+    void openFailureReason();
     void openWhenOpenDoesNothing();
     void closeTwiceEmitsOnce();
     void closeDropsUndeliveredChunks();
@@ -374,6 +378,62 @@ void TestDeviceSelector::openWithoutBridge()
     }
 }
 
+void TestDeviceSelector::openFailureReason_data()
+{
+    QTest::addColumn<Chip>("chip");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<FakeHidBridge::Refusal>("refusal");
+    QTest::addColumn<bool>("setUpFails");
+    QTest::addColumn<HidOpenError>("reason");
+    QTest::addColumn<QStringList>("bridges");
+
+    using R = FakeHidBridge::Refusal;
+    const QString cp2110 = QStringLiteral("10c4:ea80 (CP2110)");
+    const QString ch9329 = QStringLiteral("1a86:e429 (CH9329)");
+    QTest::newRow("no bridge: both looked for")
+        << Chip::Cp2110 << false << R::None << false << HidOpenError::NotFound << QStringList{cp2110, ch9329};
+    QTest::newRow("cp2110 permission denied") << Chip::Cp2110 << true << R::PermissionDenied << false
+                                              << HidOpenError::PermissionDenied << QStringList{cp2110};
+    QTest::newRow("ch9329 permission denied") << Chip::Ch9329 << true << R::PermissionDenied << false
+                                              << HidOpenError::PermissionDenied << QStringList{ch9329};
+    QTest::newRow("cp2110 busy") << Chip::Cp2110 << true << R::Busy << false << HidOpenError::Busy
+                                 << QStringList{cp2110};
+    QTest::newRow("ch9329 busy") << Chip::Ch9329 << true << R::Busy << false << HidOpenError::Busy
+                                 << QStringList{ch9329};
+    QTest::newRow("cp2110 set-up refused")
+        << Chip::Cp2110 << true << R::None << true << HidOpenError::Failed << QStringList{cp2110};
+    QTest::newRow("opened") << Chip::Ch9329 << true << R::None << false << HidOpenError::None
+                            << QStringList();
+}
+
+void TestDeviceSelector::openFailureReason()
+{
+    QFETCH(Chip, chip);
+    QFETCH(bool, present);
+    QFETCH(FakeHidBridge::Refusal, refusal);
+    QFETCH(bool, setUpFails);
+    QFETCH(HidOpenError, reason);
+    QFETCH(QStringList, bridges);
+
+    Link link(chip);
+    link.bridge->setPresent(present);
+    link.bridge->setRefusal(refusal);
+    link.bridge->setFeatureReportsFail(setUpFails);
+    QCOMPARE(link.selector->open(), reason == HidOpenError::None);
+    QCOMPARE(link.selector->openFailure().reason, reason);
+    QCOMPARE(link.selector->openFailure().bridges, bridges);
+    QCOMPARE(link.openedCount, reason == HidOpenError::None ? 1 : 0);
+
+    // The reason is that of the last attempt only.
+    link.bridge->setPresent(true);
+    link.bridge->setRefusal(FakeHidBridge::Refusal::None);
+    link.bridge->setFeatureReportsFail(false);
+    link.selector->close();
+    QVERIFY(link.selector->open());
+    QCOMPARE(link.selector->openFailure().reason, HidOpenError::None);
+    QVERIFY(link.selector->openFailure().bridges.isEmpty());
+}
+
 void TestDeviceSelector::openWhenOpenDoesNothing()
 {
     Link link;
@@ -516,6 +576,7 @@ void TestDeviceSelector::hidapiBackendFindsNoAbsentDevice()
 {
     HidapiBackend backend;
     QVERIFY(backend.open(0xFFFF, 0xFFFF) == nullptr);
+    QCOMPARE(backend.lastOpenError(), HidOpenError::NotFound);
 
     DeviceSelector selector;
     QSignalSpy openedSpy(&selector, &DeviceSelector::opened);
@@ -525,6 +586,9 @@ void TestDeviceSelector::hidapiBackendFindsNoAbsentDevice()
     QVERIFY(!selector.open());
     QVERIFY(!selector.isActived());
     QCOMPARE(openedSpy.count(), 0);
+    QCOMPARE(selector.openFailure().reason, HidOpenError::NotFound);
+    QCOMPARE(selector.openFailure().bridges,
+             (QStringList{QStringLiteral("ffff:ffff (CP2110)"), QStringLiteral("ffff:ffff (CH9329)")}));
 }
 
 QTEST_MAIN(TestDeviceSelector)

@@ -130,20 +130,32 @@ void TestExportCommands::saveImage_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("fileName"); // empty: cancel the dialog
-    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("savedAs");  // empty: nothing may be written
+    QTest::addColumn<QString>("message");  // empty: none expected
 
-    QTest::newRow("resistance chart") << 0 << "chart.jpg" << true;
-    QTest::newRow("voltage chart") << 1 << "chart.jpg" << true;
-    QTest::newRow("cancelled") << 0 << "" << false;
-    QTest::newRow("unknown image suffix") << 0 << "chart.unknown" << false;
-    QTest::newRow("directory missing") << 1 << "nowhere/chart.jpg" << false;
+    const QString ok = QStringLiteral("The chart is exported successfully.");
+    const QString failed = QStringLiteral("Can not open file.");
+    QTest::newRow("resistance chart") << 0 << "chart.jpg"
+                                      << "chart.jpg" << ok;
+    QTest::newRow("voltage chart") << 1 << "chart.jpg"
+                                   << "chart.jpg" << ok;
+    QTest::newRow("name without suffix gets .jpg") << 0 << "chart"
+                                                   << "chart.jpg" << ok;
+    QTest::newRow("cancelled") << 0 << ""
+                               << ""
+                               << "";
+    QTest::newRow("unknown image suffix") << 0 << "chart.unknown"
+                                          << "" << failed;
+    QTest::newRow("directory missing") << 1 << "nowhere/chart.jpg"
+                                       << "" << failed;
 }
 
 void TestExportCommands::saveImage()
 {
     QFETCH(int, page);
     QFETCH(QString, fileName);
-    QFETCH(bool, written);
+    QFETCH(QString, savedAs);
+    QFETCH(QString, message);
 
     auto* chart = m_w->findChild<DMMChart*>(QStringLiteral("chart"));
     auto* chartVolt = m_w->findChild<DMMChart*>(QStringLiteral("chartVolt"));
@@ -159,22 +171,25 @@ void TestExportCommands::saveImage()
     showPage(page);
     (page == 0 ? chart : chartVolt)->repaint();
 
-    const QString path = fileName.isEmpty() ? QString() : m_dir->filePath(fileName);
+    const QString typed = fileName.isEmpty() ? QString() : m_dir->filePath(fileName);
     Seen seen;
     {
-        ModalWatcher watcher(answerExport(&seen, path));
+        ModalWatcher watcher(answerExport(&seen, typed));
         m_w->findChild<QAction*>(QStringLiteral("actionSaveImage"))->trigger();
         QVERIFY(!watcher.leftOpen());
     }
     QCOMPARE(seen.dialogTitle, QStringLiteral("Export the chart to a JPEG file."));
     QCOMPARE(seen.nameFilters, QStringList{QStringLiteral("JPEG File(*.jpg)")});
+    // No save looks like success: a file that was not written is reported.
+    QCOMPARE(seen.messages, message.isEmpty() ? QStringList() : QStringList{message});
 
-    if (!written) {
-        QVERIFY(seen.messages.isEmpty());
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+    // The window's options.xml is none of this test's business.
+    QStringList written = QDir(m_dir->path()).entryList(QDir::Files);
+    written.removeAll(QStringLiteral("options.xml"));
+    QCOMPARE(written, savedAs.isEmpty() ? QStringList() : QStringList{savedAs});
+    if (savedAs.isEmpty())
         return;
-    }
-    QCOMPARE(seen.messages, QStringList{QStringLiteral("The chart is exported successfully.")});
+    const QString path = m_dir->filePath(savedAs);
     QImageReader reader(path);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     DMMChart* shown = page == 0 ? chart : chartVolt;
@@ -194,18 +209,25 @@ void TestExportCommands::exportTable_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("fileName"); // empty: cancel the dialog
-    QTest::addColumn<QString>("message");  // empty: none expected
+    QTest::addColumn<QString>("savedAs");
+    QTest::addColumn<QString>("message"); // empty: none expected
     QTest::addColumn<QStringList>("header");
     QTest::addColumn<int>("rows");
 
     const QStringList resistance = {"No.", "Time", "Value", "Unit", "Voltage", "Type"};
     const QStringList voltage = {"No.", "Time", "Value", "Unit"};
     const QString ok = QStringLiteral("The datas is exported successfully.");
-    QTest::newRow("resistance table") << 0 << "records.xls" << ok << resistance << 3;
-    QTest::newRow("voltage table") << 1 << "records.xls" << ok << voltage << 2;
+    QTest::newRow("resistance table") << 0 << "records.xls"
+                                      << "records.xls" << ok << resistance << 3;
+    QTest::newRow("voltage table") << 1 << "records.xls"
+                                   << "records.xls" << ok << voltage << 2;
+    QTest::newRow("name without suffix gets .xls") << 0 << "records"
+                                                   << "records.xls" << ok << resistance << 3;
     QTest::newRow("cancelled") << 0 << ""
+                               << ""
                                << "" << QStringList() << 0;
     QTest::newRow("directory missing") << 1 << "nowhere/records.xls"
+                                       << ""
                                        << "The datas is exported failed." << QStringList() << 0;
 }
 
@@ -213,27 +235,28 @@ void TestExportCommands::exportTable()
 {
     QFETCH(int, page);
     QFETCH(QString, fileName);
+    QFETCH(QString, savedAs);
     QFETCH(QString, message);
     QFETCH(QStringList, header);
     QFETCH(int, rows);
 
     showPage(page);
-    const QString path = fileName.isEmpty() ? QString() : m_dir->filePath(fileName);
+    const QString typed = fileName.isEmpty() ? QString() : m_dir->filePath(fileName);
     Seen seen;
     {
-        ModalWatcher watcher(answerExport(&seen, path));
+        ModalWatcher watcher(answerExport(&seen, typed));
         m_w->findChild<QAction*>(QStringLiteral("actionExport"))->trigger();
         QVERIFY(!watcher.leftOpen());
     }
     QCOMPARE(seen.dialogTitle, QStringLiteral("Export the datas to a excel file."));
     QCOMPARE(seen.nameFilters, QStringList{QStringLiteral("Excel File(*.xls)")});
     QCOMPARE(seen.messages, message.isEmpty() ? QStringList() : QStringList{message});
-    if (header.isEmpty()) {
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             savedAs.isEmpty() ? QStringList() : QStringList{savedAs});
+    if (header.isEmpty())
         return;
-    }
 
-    QVERIFY(QFile::exists(path));
+    const QString path = m_dir->filePath(savedAs);
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
         QSKIP("/usr/bin/python3 is missing");
     QProcess python;

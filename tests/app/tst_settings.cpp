@@ -1,7 +1,17 @@
 #include "hidbackend.h"
 #include "modalwatcher.h"
 #include "mydmm.h"
+#include "optiondialog.h"
 #include "widget.h"
+#include "windowplacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
 
 #include <QFile>
 #include <QMessageBox>
@@ -81,6 +91,12 @@ private slots:
     void handWritten();
     void missingFileKeepsPlacement();
     void everyShowRereadsFile();
+    void optionsKeptAtOk();
+    void leavingSightKeepsWhatUserLeft_data();
+    void leavingSightKeepsWhatUserLeft();
+    void storedGeometryReachable_data();
+    void storedGeometryReachable();
+    void hiddenBarsShownAnyway();
     void unwritableLocation_data();
     void unwritableLocation();
     void interruptedSaveKeepsOldFile();
@@ -137,8 +153,9 @@ void TestSettings::roundTrip()
         auto w = makeWidget(m_dir->path());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->setGeometry(QRect(40, 50, 640, 420));
-        w->findChild<QToolBar*>(QStringLiteral("mainToolBar"))->hide();
+        w->addToolBar(Qt::LeftToolBarArea, w->findChild<QToolBar*>(QStringLiteral("mainToolBar")));
+        QCoreApplication::processEvents(); // the new minimum size takes effect
+        w->setGeometry(QRect(10, 20, 760, 540));
         setOptions(w->meter(), {37, false, 250, true});
         geometry = w->geometry();
         QVERIFY(w->close());
@@ -149,7 +166,7 @@ void TestSettings::roundTrip()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QCOMPARE(w->geometry(), geometry);
-    QVERIFY(w->findChild<QToolBar*>(QStringLiteral("mainToolBar"))->isHidden());
+    QCOMPARE(w->toolBarArea(w->findChild<QToolBar*>(QStringLiteral("mainToolBar"))), Qt::LeftToolBarArea);
     QCOMPARE(w->meter()->samplePoints(), 37);
     QVERIFY(!w->meter()->isInfinite());
     QCOMPARE(w->meter()->sampleRate(), 250);
@@ -162,7 +179,7 @@ void TestSettings::handWritten_data()
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<Options>("after");
     QTest::addColumn<bool>("geometryApplied"); // %G% stands for a saved geometry of 30,40 600x400
-    QTest::addColumn<bool>("toolbarHidden");   // %S% stands for a saved state with the toolbar hidden
+    QTest::addColumn<bool>("toolbarMoved");    // %S% stands for a saved state with the toolbar on the left
 
     // Every row starts from these values.
     const Options start{42, false, 500, true};
@@ -225,7 +242,7 @@ void TestSettings::handWritten()
     QFETCH(QByteArray, xml);
     QFETCH(Options, after);
     QFETCH(bool, geometryApplied);
-    QFETCH(bool, toolbarHidden);
+    QFETCH(bool, toolbarMoved);
 
     auto w = makeWidget(m_dir->path());
     auto* toolbar = w->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
@@ -234,9 +251,9 @@ void TestSettings::handWritten()
     w->setGeometry(stored);
     xml.replace("%G%", w->saveGeometry().toHex());
     w->setGeometry(initial);
-    toolbar->hide();
+    w->addToolBar(Qt::LeftToolBarArea, toolbar);
     xml.replace("%S%", w->saveState(0).toHex());
-    toolbar->show();
+    w->addToolBar(Qt::TopToolBarArea, toolbar);
 
     setOptions(w->meter(), {42, false, 500, true});
     QVERIFY(writeFile(optionsPath(), xml));
@@ -251,17 +268,17 @@ void TestSettings::handWritten()
     QCOMPARE(w->meter()->isSkipRepeat(), after.skip);
     QCOMPARE(w->meter()->samplingTimerId() != 0, after.rate > 0);
     QCOMPARE(w->geometry(), geometryApplied ? stored : initial);
-    QCOMPARE(toolbar->isHidden(), toolbarHidden);
+    QCOMPARE(w->toolBarArea(toolbar), toolbarMoved ? Qt::LeftToolBarArea : Qt::TopToolBarArea);
 }
 
 void TestSettings::missingFileKeepsPlacement()
 {
     auto w = makeWidget(m_dir->path());
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QPoint placed = w->pos();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QCOMPARE(w->size(), QSize(1000, 600));
-    QCOMPARE(w->pos(), QPoint((desktop.width() - 1000) / 2, (desktop.height() - 600) / 2));
+    QCOMPARE(w->pos(), placed);
     QCOMPARE(w->meter()->samplePoints(), 1000);
     QVERIFY(w->meter()->isInfinite());
     QCOMPARE(w->meter()->sampleRate(), 1000);
@@ -276,11 +293,138 @@ void TestSettings::everyShowRereadsFile()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QCOMPARE(w->meter()->sampleRate(), 250);
 
-    // A change made since (in the options dialog, say) is replaced when the window shows again.
+    // Hiding the window keeps what the user left; what the file holds when the window shows
+    // again is what counts.
     w->meter()->setSampleRate(40);
     w->hide();
+    QVERIFY(readFile(optionsPath()).contains("<SampleRate>40</SampleRate>"));
+    QVERIFY(writeFile(optionsPath(), "<options><SampleRate>250</SampleRate></options>"));
     w->show();
     QCOMPARE(w->meter()->sampleRate(), 250);
+}
+
+void TestSettings::optionsKeptAtOk()
+{
+    auto w = makeWidget(m_dir->path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "saveSettings"));
+    QCOMPARE(w->meter()->sampleRate(), 1000);
+
+    ModalWatcher watcher([](QWidget* modal) {
+        if (auto* dlg = qobject_cast<OptionDialog*>(modal)) {
+            dlg->sampleRate->setValue(0);
+            dlg->infinite->setChecked(false);
+            dlg->samplePoints->setValue(12);
+            dlg->btnOk->click();
+        }
+    });
+    w->findChild<QAction*>(QStringLiteral("actionOption"))->trigger();
+    QCOMPARE(watcher.seen(), 1);
+
+    // A show event (a restore from the minimised state, say) re-reads options.xml.
+    QShowEvent show;
+    QApplication::sendEvent(w.get(), &show);
+    QCOMPARE(w->meter()->sampleRate(), 0);
+    QVERIFY(!w->meter()->isInfinite());
+    QCOMPARE(w->meter()->samplePoints(), 12);
+}
+
+void TestSettings::leavingSightKeepsWhatUserLeft_data()
+{
+    QTest::addColumn<bool>("minimise"); // else hide
+
+    QTest::newRow("hidden") << false;
+    QTest::newRow("minimised") << true;
+}
+
+void TestSettings::leavingSightKeepsWhatUserLeft()
+{
+    QFETCH(bool, minimise);
+
+    auto w = makeWidget(m_dir->path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "saveSettings"));
+
+    const QRect moved(10, 20, 700, 540);
+    w->setGeometry(moved);
+    w->meter()->setSkipRepeat(true);
+    if (minimise)
+        w->showMinimized();
+    else
+        w->hide();
+
+    w->showNormal();
+    QShowEvent show;
+    QApplication::sendEvent(w.get(), &show);
+    QCOMPARE(w->geometry(), moved);
+    QVERIFY(w->meter()->isSkipRepeat());
+}
+
+void TestSettings::storedGeometryReachable_data()
+{
+    QTest::addColumn<QByteArray>("geometry"); // hex of a saved geometry
+    QTest::addColumn<bool>("kept");           // restored as stored
+
+    // Saved as the offscreen platform saves a window at this frame rectangle.
+    const auto saved = [](const QRect& frame) {
+        QWidget probe;
+        probe.setGeometry(frame);
+        return probe.saveGeometry().toHex();
+    };
+    QTest::newRow("on screen") << saved(QRect(10, 20, 700, 540)) << true;
+    QTest::newRow("on screen, beyond the right edge") << saved(QRect(500, 20, 700, 540)) << true;
+    QTest::newRow("on a screen that is gone") << saved(QRect(2000, 100, 700, 540)) << false;
+    QTest::newRow("far off") << saved(QRect(-30000, -30000, 700, 540)) << false;
+    QTest::newRow("title bar above the screen") << saved(QRect(100, -300, 700, 540)) << false;
+    QTest::newRow("title bar barely on screen") << saved(QRect(780, 100, 700, 540)) << false;
+    QTest::newRow("larger than every screen") << saved(QRect(0, 0, 30000, 30000)) << false;
+}
+
+void TestSettings::storedGeometryReachable()
+{
+    QFETCH(QByteArray, geometry);
+    QFETCH(bool, kept);
+
+    QVERIFY(writeFile(optionsPath(), "<options><Geometry>" + geometry + "</Geometry></options>"));
+    auto w = makeWidget(m_dir->path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    if (kept) {
+        QWidget stored;
+        QVERIFY(stored.restoreGeometry(QByteArray::fromHex(geometry)));
+        QCOMPARE(w->geometry(), stored.geometry());
+    }
+    // The title bar's left end and the toolbar under it are in reach, enough of the title bar
+    // shows to drag the window by it, and the window fits the screen.
+    QVERIFY2(area.contains(frame.topLeft()),
+             qPrintable(QStringLiteral("frame at %1,%2").arg(frame.x()).arg(frame.y())));
+    QVERIFY(frame.intersected(area).width() >= WindowPlacement::kMinGrabWidth);
+    QVERIFY(frame.width() <= area.width());
+    QVERIFY(frame.height() <= area.height());
+}
+
+void TestSettings::hiddenBarsShownAnyway()
+{
+    QByteArray state;
+    {
+        auto w = makeWidget(m_dir->path());
+        w->findChild<QToolBar*>(QStringLiteral("mainToolBar"))->hide();
+        w->findChild<QDockWidget*>(QStringLiteral("dwChart"))->hide();
+        state = w->saveState(0).toHex();
+    }
+    QVERIFY(writeFile(optionsPath(), "<options><State>" + state + "</State></options>"));
+
+    auto w = makeWidget(m_dir->path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->findChild<QToolBar*>(QStringLiteral("mainToolBar"))->isVisible());
+    for (const char* dock : {"dwChart", "dwLCD", "dwRecord"})
+        QVERIFY2(w->findChild<QDockWidget*>(QLatin1String(dock))->isVisible(), dock);
 }
 
 void TestSettings::unwritableLocation_data()

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -47,6 +48,7 @@ struct BoxSeen
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
+    QString informativeText;
     QMessageBox::StandardButtons buttons;
 };
 
@@ -60,6 +62,7 @@ ModalWatcher::Handler answerBox(BoxSeen* seen, QMessageBox::StandardButton answe
         seen->icon = box->icon();
         seen->title = box->windowTitle();
         seen->text = box->text();
+        seen->informativeText = box->informativeText();
         seen->buttons = box->standardButtons();
         if (QAbstractButton* button = box->button(answer))
             button->click();
@@ -111,6 +114,8 @@ public slots:
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeHidBridge::Refusal)
+
 class TestWidget : public QObject
 {
     Q_OBJECT
@@ -135,6 +140,8 @@ private slots:
     void charts();
 
     void connectWithoutBridge();
+    void connectFailureReason_data();
+    void connectFailureReason();
     void connectAndDisconnect();
     void closingWhileConnectedDisconnects();
     void actionsFollowLinkSignals();
@@ -142,6 +149,8 @@ private slots:
 
     void deleteRecords_data();
     void deleteRecords();
+    void deleteClearsKindOnShowWhenAsked_data();
+    void deleteClearsKindOnShowWhenAsked();
 
     void optionsDialog_data();
     void optionsDialog();
@@ -149,6 +158,8 @@ private slots:
 
     void manualOpensPdfFromCurrentDirectory();
     void closeActionClosesAndSaves();
+    void barsOfferNoHideMenu_data();
+    void barsOfferNoHideMenu();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -404,8 +415,11 @@ void TestWidget::window()
     QCOMPARE(w.objectName(), QStringLiteral("Widget"));
     QCOMPARE(w.windowTitle(), QStringLiteral("KX740R v3.02 "));
     QCOMPARE(w.size(), QSize(1000, 600));
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    QCOMPARE(w.pos(), QPoint((desktop.width() - 1000) / 2, (desktop.height() - 600) / 2));
+    // Centring on this screen, smaller than the window, would put the title bar and Connect
+    // out of reach: the window starts at the top-left corner of the screen's available area.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(area.width() < 1000, "the test platform's screen is expected to be 800 x 600");
+    QCOMPARE(w.pos(), area.topLeft());
     QVERIFY(!w.centralWidget());
     QVERIFY(!w.findChild<QWidget*>(QStringLiteral("centralWidget")));
     QVERIFY(w.isDockNestingEnabled());
@@ -562,6 +576,52 @@ void TestWidget::connectWithoutBridge()
     QVERIFY(!w.meter()->isOpen());
 }
 
+void TestWidget::connectFailureReason_data()
+{
+    QTest::addColumn<int>(
+        "bridge"); // 0 no bridge attached, 1 present but refused, 2 a backend that cannot tell
+    QTest::addColumn<FakeHidBridge::Refusal>("refusal");
+    QTest::addColumn<QStringList>("told"); // pieces the informative text has to hold; empty: no text
+
+    using R = FakeHidBridge::Refusal;
+    QTest::newRow("no bridge") << 0 << R::None
+                               << QStringList{"No USB bridge was found", "10c4:ea80 (CP2110)",
+                                              "1a86:e429 (CH9329)"};
+    QTest::newRow("permission denied")
+        << 1 << R::PermissionDenied
+        << QStringList{"10c4:ea80 (CP2110)", "may not open it", "packaging/60-kx740r-bridges.rules",
+                       "\"Using it with a real tester\" in README.md"};
+    QTest::newRow("busy") << 1 << R::Busy << QStringList{"10c4:ea80 (CP2110)", "busy", "claimed"};
+    QTest::newRow("reason unknown") << 2 << R::None << QStringList();
+}
+
+void TestWidget::connectFailureReason()
+{
+    QFETCH(int, bridge);
+    QFETCH(FakeHidBridge::Refusal, refusal);
+    QFETCH(QStringList, told);
+
+    auto fake = std::make_shared<FakeHidBridge>();
+    fake->setPresent(bridge == 1);
+    fake->setRefusal(refusal);
+    Widget& w = bridge == 2 ? makeWidget(std::make_shared<NoBridge>()) : makeWidget(fake);
+    BoxSeen box;
+    ModalWatcher watcher(answerBox(&box, QMessageBox::Ok));
+    child<QAction>("actionConnect")->trigger();
+
+    QCOMPARE(watcher.seen(), 1);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.text, QStringLiteral("Failed to open device."));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    if (told.isEmpty())
+        QCOMPARE(box.informativeText, QString());
+    for (const QString& piece : told)
+        QVERIFY2(box.informativeText.contains(piece), qPrintable(box.informativeText));
+    QVERIFY(child<QAction>("actionConnect")->isEnabled());
+    QVERIFY(!w.meter()->isOpen());
+}
+
 void TestWidget::connectAndDisconnect()
 {
     auto bridge = std::make_shared<FakeHidBridge>();
@@ -702,6 +762,54 @@ void TestWidget::deleteRecords()
     QCOMPARE(child<QLineEdit>("edtLCD")->text(), QStringLiteral("12.34"));
 }
 
+void TestWidget::deleteClearsKindOnShowWhenAsked_data()
+{
+    QTest::addColumn<int>("page");     // kind on show when Delete is clicked
+    QTest::addColumn<int>("arriving"); // kind of the reading that arrives while the question is open
+
+    QTest::newRow("resistance asked, voltage arrives") << 0 << 1;
+    QTest::newRow("voltage asked, resistance arrives") << 1 << 0;
+}
+
+void TestWidget::deleteClearsKindOnShowWhenAsked()
+{
+    QFETCH(int, page);
+    QFETCH(int, arriving);
+
+    Widget& w = makeWidget();
+    QAbstractItemModel* models[] = {w.resistanceRecords(), w.voltageRecords()};
+    DMMChart* charts[] = {child<DMMChart>("chart"), child<DMMChart>("chartVolt")};
+    for (int i = 0; i < 3; ++i) {
+        w.resistanceRecords()->addData(record(0, 1, QString::number(i)));
+        w.voltageRecords()->addData(record(1, 1, QString::number(i)));
+        charts[0]->addPoint(point(i), 0);
+        charts[1]->addPoint(point(i), 0);
+    }
+    for (const char* stack : {"stackedWgtDisplay", "stackedWgtTable", "stackedWgtChart"})
+        child<QStackedWidget>(stack)->setCurrentIndex(page);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    ModalWatcher watcher([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        // The meter delivers a reading of the other kind, which switches the pages, and only
+        // then does the user answer.
+        emit w.meter()->display(record(arriving, 1, QStringLiteral("77")));
+        box->button(QMessageBox::Yes)->click();
+    });
+    child<QAction>("actionDelete")->trigger();
+    QCOMPARE(watcher.seen(), 1);
+    QCOMPARE(child<QStackedWidget>("stackedWgtTable")->currentIndex(), arriving);
+
+    // What was on show when the user clicked Delete is cleared; the reading that arrived stays.
+    QCOMPARE(models[page]->rowCount(), 0);
+    QCOMPARE(pointCount(charts[page]), 0);
+    QCOMPARE(models[arriving]->rowCount(), 4);
+    QCOMPARE(pointCount(charts[arriving]), 4);
+}
+
 struct Options
 {
     int points;
@@ -839,6 +947,33 @@ void TestWidget::closeActionClosesAndSaves()
     child<QAction>("actionClose")->trigger();
     QVERIFY(!w.isVisible());
     QVERIFY(QFile::exists(path));
+}
+
+void TestWidget::barsOfferNoHideMenu_data()
+{
+    QTest::addColumn<QString>("bar");
+    for (const char* name : {"mainToolBar", "dwChart", "dwLCD", "dwRecord"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestWidget::barsOfferNoHideMenu()
+{
+    QFETCH(QString, bar);
+    Widget& w = makeWidget();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* target = w.findChild<QWidget*>(bar);
+    QVERIFY(target);
+
+    // A right click on the bar: no menu opens, so nothing offers to hide it.
+    const QPoint at(4, 4);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup)
+        popup->close();
+    QVERIFY(!popup);
+    QVERIFY(target->isVisible());
 }
 
 QTEST_MAIN(TestWidget)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The save dialogs of the window: QFileDialog::getSaveFileName with one filter, no start
+// directory and default options, except that a name typed without a suffix gets the filter's.
+class SaveFileDialog
+{
+public:
+    // The chosen path, or an empty text when the user cancels.
+    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                   const QString& defaultSuffix);
+
+    // fileName with "." + defaultSuffix appended when its name has no suffix.
+    static QString withSuffix(const QString& fileName, const QString& defaultSuffix);
+};

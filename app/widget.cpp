@@ -8,6 +8,7 @@
 #include "dmmdata.h"
 #include "mydmm.h"
 #include "optiondialog.h"
+#include "sessionjournal.h"
 #include "ui_widget.h"
 #ifndef KX_ACTIVEQT
 #include "excelapplication.h"
@@ -52,6 +53,7 @@ Widget::Widget(QWidget* parent, std::shared_ptr<HidBackend> hidBackend)
     initWidget();
     initSelf();
     initConnec();
+    initJournal();
 }
 
 Widget::~Widget()
@@ -161,6 +163,7 @@ void Widget::initSelf()
 void Widget::closeEvent(QCloseEvent* event)
 {
     dmm->close();
+    m_journal->sync();
     saveSettings();
     QMainWindow::closeEvent(event);
 }
@@ -232,9 +235,11 @@ void Widget::on_actionDelete_triggered()
     if (ui->stackedWgtTable->currentIndex() != 0) {
         dataModelVolt->clearData();
         chartVolt->clearPoints();
+        journalDelete(1);
     } else {
         dataModel->clearData();
         chart->clearPoints();
+        journalDelete(0);
     }
 }
 

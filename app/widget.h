@@ -11,6 +11,8 @@ class DMMChart;
 class DmmData;
 class HidBackend;
 class MyDmm;
+class QTableView;
+class SessionJournal;
 
 namespace Ui {
 class Widget;
@@ -35,6 +37,16 @@ public:
     DataModel* resistanceRecords() const { return dataModel; }
     DataModelVolt* voltageRecords() const { return dataModelVolt; }
 
+    // Where the session journals go (tests); the user's data folder otherwise.
+    void setJournalDirectory(const QString& dir);
+    // The journal of this run; empty until the first record is written.
+    QString journalFile() const;
+    void syncJournal();
+
+public slots:
+    // Replays a session journal into the tables and charts, after asking when records are shown.
+    void openSession(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -55,12 +67,22 @@ private slots:
     void on_actionSaveImage_triggered();
     void slotMessage(QString msg);
     void slotDmmDisplay(DmmData* data);
+    void slotJournalFailed(const QString& reason);
+    void slotTableMenu(const QPoint& pos);
+    void slotChartMenu(const QPoint& pos);
 
 private:
     void initParamTable();
     void updatePanel(const DmmData* data);
     void exportResistance();
     void exportVoltage();
+    void initJournal();
+    void journalRecord(const DmmData& data);
+    void journalDelete(int page);
+    void clearKind(int page);
+    void copyRows(QTableView* view);
+    void exportCsv(QTableView* view);
+    void copyChartImage(DMMChart* shown);
 
     Ui::Widget* ui = nullptr;
     DMMChart* chart = nullptr;
@@ -74,4 +96,7 @@ private:
     QString m_settingsDir;
     // valueText of the last live reading accepted into a table, shared by both kinds.
     QString lastValueText;
+    SessionJournal* m_journal = nullptr;
+    // A journal is being replayed: no sampling options, no panel, no journal entries.
+    bool m_replaying = false;
 };

@@ -159,8 +159,14 @@ QString JournalFormat::timeText(const QDateTime& time)
 {
     if (!time.isValid())
         return QString();
-    // Local times carry no offset of their own in their ISO text; give them the one in force.
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    // The wall clock as the tables show it, then the offset in force, also for UTC (+00:00).
+    const int offset = time.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
+           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 bool JournalFormat::parseTime(const QString& text, QDateTime* time)
@@ -169,16 +175,10 @@ bool JournalFormat::parseTime(const QString& text, QDateTime* time)
         *time = QDateTime();
         return true;
     }
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        return false;
-    const QDateTime local(parsed.date(), parsed.time(), Qt::LocalTime);
-    if (local.isValid() && local.time() == parsed.time() && local.date() == parsed.date() &&
-        local.offsetFromUtc() == parsed.offsetFromUtc())
-        *time = local;
-    else
-        *time = parsed;
-    return true;
+    // Kept at the written offset: it shows the written wall clock whatever the local zone
+    // says about that moment (a skipped hour, another zone), and asks the zone nothing.
+    *time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return time->isValid();
 }
 
 QString JournalFormat::shiftDecimal(const QString& text, int exponent)

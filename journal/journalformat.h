@@ -27,8 +27,7 @@ public:
 
     // ISO 8601 with milliseconds and the UTC offset in force; empty for a null time.
     static QString timeText(const QDateTime& time);
-    // Back to a time that shows the same wall-clock text: local time when the local zone had
-    // that offset at that moment, otherwise the written offset.
+    // Back to a time at the written offset: the same moment, showing the same wall-clock text.
     static bool parseTime(const QString& text, QDateTime* time);
 
     // A decimal number text moved by exponent places (value × 10^exponent), exactly, without

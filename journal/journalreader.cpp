@@ -22,7 +22,16 @@ bool looksLikeText(const QByteArray& record)
         if (u == 0x7f)
             return false;
     }
-    return !QString::fromUtf8(record).contains(QChar::ReplacementCharacter);
+    return true;
+}
+
+bool validUtf8(const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        if (field.contains(QChar::ReplacementCharacter))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -48,11 +57,17 @@ JournalReader::Raw JournalReader::readRecord(QByteArray* record)
 {
     bool quoted = false;
     int firstBreak = -1; // offset of the first line break inside quotes
+    int breaks = 0;
     int offset = 0;
     for (;;) {
         if (m_pos + offset >= m_buffer.size() && !fill()) {
             if (m_pos >= m_buffer.size())
                 return Raw::End;
+            if (firstBreak >= 0) {
+                // An unclosed quote: the lines after its first may be good ones.
+                m_pos += firstBreak + 1;
+                return Raw::Damaged;
+            }
             // No line break at the end: the line was cut off while it was written.
             m_pos = m_buffer.size();
             return Raw::Damaged;
@@ -72,8 +87,9 @@ JournalReader::Raw JournalReader::readRecord(QByteArray* record)
             }
             if (firstBreak < 0)
                 firstBreak = offset;
+            ++breaks;
         }
-        if (++offset <= kMaxRecordBytes)
+        if (++offset <= kMaxRecordBytes && breaks <= kMaxRecordLines)
             continue;
         // Over-long. A stray quote may have swallowed good lines: go on after the first break.
         if (firstBreak >= 0) {
@@ -110,7 +126,7 @@ bool JournalReader::next(JournalEntry* entry)
         }
         if (record.isEmpty())
             continue;
-        const bool parsed = looksLikeText(record) && CsvLine::split(record, &fields);
+        const bool parsed = looksLikeText(record) && CsvLine::split(record, &fields) && validUtf8(fields);
         if (parsed && first && fields == JournalFormat::columns())
             continue;
         if (!parsed || !JournalFormat::parse(fields, entry)) {

@@ -12,6 +12,9 @@ class JournalReader
 {
 public:
     static constexpr int kMaxRecordBytes = 64 * 1024;
+    // Line breaks inside quotes in one record; journals write none, but a stray quote would
+    // otherwise make every line after it part of one long record.
+    static constexpr int kMaxRecordLines = 16;
 
     explicit JournalReader(QIODevice* device);
 

@@ -6,11 +6,12 @@
 #include <unistd.h>
 #endif
 
-JournalWriter::JournalWriter(QObject* parent) : QObject(parent)
+JournalWriter::JournalWriter(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(kFlushIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &JournalWriter::flush);
+    m_timer->setObjectName(QStringLiteral("flushTimer"));
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kFlushIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &JournalWriter::flush);
 }
 
 JournalWriter::~JournalWriter()
@@ -63,13 +64,13 @@ void JournalWriter::append(const QByteArray& line)
     m_buffer += line;
     if (m_buffer.size() >= kMaxBufferBytes)
         flush();
-    else if (!m_timer.isActive())
-        m_timer.start();
+    else if (!m_timer->isActive())
+        m_timer->start();
 }
 
 bool JournalWriter::flush()
 {
-    m_timer.stop();
+    m_timer->stop();
     if (!m_file.isOpen())
         return false;
     if (m_buffer.isEmpty())
@@ -108,7 +109,7 @@ void JournalWriter::close()
 void JournalWriter::fail(const QString& reason)
 {
     m_error = reason.isEmpty() ? tr("write error") : reason;
-    m_timer.stop();
+    m_timer->stop();
     m_buffer.clear();
     // Leave no half line behind: whatever follows later must start on a line of its own.
     m_file.resize(m_committed);

@@ -43,7 +43,7 @@ private:
 
     QFile m_file;
     QByteArray m_buffer;
-    QTimer m_timer;
+    QTimer* m_timer;
     qint64 m_committed = 0;
     QString m_error;
 };

@@ -142,6 +142,15 @@ void Widget::openSession(const QString& path)
     JournalEntry entry;
     int loaded = 0;
     const QString lastAccepted = lastValueText;
+    // Scrolling to a new last row measures the row header's texts; with the header hidden a
+    // replay of a million rows takes seconds instead of hours. Shown again at the end.
+    QVector<QHeaderView*> hidden;
+    for (QTableView* view : {ui->tv, ui->tvVolt}) {
+        if (!view->verticalHeader()->isHidden()) {
+            view->verticalHeader()->hide();
+            hidden << view->verticalHeader();
+        }
+    }
     m_replaying = true;
     while (reader.next(&entry)) {
         if (entry.type == JournalEntry::Type::Delete) {
@@ -153,6 +162,8 @@ void Widget::openSession(const QString& path)
     }
     m_replaying = false;
     lastValueText = lastAccepted;
+    for (QHeaderView* header : hidden)
+        header->show();
 
     if (reader.skipped() > 0 || reader.entries() == 0)
         QMessageBox::information(this, QString(),

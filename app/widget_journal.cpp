@@ -127,12 +127,13 @@ void Widget::openSession(const QString& path)
         if (answer != QMessageBox::Yes)
             return;
     }
-    // The journal of this run notes that the tables were emptied, as a Delete would.
+    // Reopening this run's own journal reads all of it.
+    m_journal->sync();
+    QVector<int> emptied;
     for (int page : {0, 1}) {
-        const bool had = (page == 0 ? dataModel->rowCount() : dataModelVolt->rowCount()) > 0;
+        if ((page == 0 ? dataModel->rowCount() : dataModelVolt->rowCount()) > 0)
+            emptied << page;
         clearKind(page);
-        if (had)
-            journalDelete(page);
     }
 
     // Replayed records take the road live ones take to the tables and charts, but not the
@@ -164,10 +165,14 @@ void Widget::openSession(const QString& path)
     lastValueText = lastAccepted;
     for (QHeaderView* header : hidden)
         header->show();
+    // This run's journal notes that the tables were emptied, as a Delete would; only now, so
+    // that reopening this very journal does not read the notes.
+    for (int page : emptied)
+        journalDelete(page);
 
     if (reader.skipped() > 0 || reader.entries() == 0)
-        QMessageBox::information(this, QString(),
-                                 tr("%1 records loaded, %2 lines skipped.").arg(loaded).arg(reader.skipped()));
+        QMessageBox::information(
+            this, QString(), tr("%1 records loaded, %2 lines skipped.").arg(loaded).arg(reader.skipped()));
 }
 
 void Widget::slotTableMenu(const QPoint& pos)

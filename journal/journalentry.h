@@ -15,7 +15,7 @@ struct JournalEntry
         Delete
     };
     Type type = Type::Record;
-    int mode = 0;                   // 0 resistance, 1 voltage
-    QDateTime time;                 // when a Delete happened
+    int mode = 0;                    // 0 resistance, 1 voltage
+    QDateTime time;                  // when a Delete happened
     std::unique_ptr<DmmData> record; // set for Type::Record
 };

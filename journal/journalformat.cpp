@@ -133,19 +133,29 @@ bool parseScaled(const QString& text, int exponent, double* value)
 
 const QStringList& JournalFormat::columns()
 {
-    static const QStringList names = {
-        QStringLiteral("entry"),           QStringLiteral("kind"),
-        QStringLiteral("origin"),          QStringLiteral("receive_time"),
-        QStringLiteral("measure_time"),    QStringLiteral("value_text"),
-        QStringLiteral("unit"),            QStringLiteral("value"),
-        QStringLiteral("base_unit"),       QStringLiteral("over_range"),
-        QStringLiteral("test_voltage_V"),  QStringLiteral("preset_voltage_V"),
-        QStringLiteral("output_voltage_text"), QStringLiteral("current_text"),
-        QStringLiteral("current_unit"),    QStringLiteral("current_A"),
-        QStringLiteral("absorption_ratio"), QStringLiteral("polarization_index"),
-        QStringLiteral("timing"),          QStringLiteral("compare_limit"),
-        QStringLiteral("compare_result"),  QStringLiteral("store"),
-        QStringLiteral("load")};
+    static const QStringList names = {QStringLiteral("entry"),
+                                      QStringLiteral("kind"),
+                                      QStringLiteral("origin"),
+                                      QStringLiteral("receive_time"),
+                                      QStringLiteral("measure_time"),
+                                      QStringLiteral("value_text"),
+                                      QStringLiteral("unit"),
+                                      QStringLiteral("value"),
+                                      QStringLiteral("base_unit"),
+                                      QStringLiteral("over_range"),
+                                      QStringLiteral("test_voltage_V"),
+                                      QStringLiteral("preset_voltage_V"),
+                                      QStringLiteral("output_voltage_text"),
+                                      QStringLiteral("current_text"),
+                                      QStringLiteral("current_unit"),
+                                      QStringLiteral("current_A"),
+                                      QStringLiteral("absorption_ratio"),
+                                      QStringLiteral("polarization_index"),
+                                      QStringLiteral("timing"),
+                                      QStringLiteral("compare_limit"),
+                                      QStringLiteral("compare_result"),
+                                      QStringLiteral("store"),
+                                      QStringLiteral("load")};
     Q_ASSERT(names.size() == kColumnCount);
     return names;
 }

@@ -27,8 +27,8 @@ public:
 private:
     enum class Raw
     {
-        Record,   // a complete record, line break taken off
-        Damaged,  // over-long, or cut off at the end of the file
+        Record,  // a complete record, line break taken off
+        Damaged, // over-long, or cut off at the end of the file
         End
     };
     Raw readRecord(QByteArray* record);

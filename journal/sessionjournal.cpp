@@ -70,7 +70,8 @@ bool SessionJournal::ensureOpen()
             return false;
         }
         // One file per run; a second program started in the same second gets its own.
-        const QString stem = QStringLiteral("%1/session-%2").arg(m_dir, m_start.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+        const QString stem = QStringLiteral("%1/session-%2")
+                                 .arg(m_dir, m_start.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
         QString path = stem + QStringLiteral(".csv");
         for (int n = 2; QFileInfo::exists(path); ++n)
             path = QStringLiteral("%1-%2.csv").arg(stem).arg(n);

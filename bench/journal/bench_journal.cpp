@@ -83,8 +83,9 @@ void perRecordCost(const QString& dir)
         oneEach << timer.nsecsElapsed() / 1e3;
     }
     std::sort(oneEach.begin(), oneEach.end());
-    std::printf("journal append + flush + fdatasync of a single record: min %.1f us, median %.1f us, max %.1f us\n",
-                oneEach.first(), oneEach[oneEach.size() / 2], oneEach.last());
+    std::printf(
+        "journal append + flush + fdatasync of a single record: min %.1f us, median %.1f us, max %.1f us\n",
+        oneEach.first(), oneEach[oneEach.size() / 2], oneEach.last());
 }
 
 void reopenSession(const QString& dir, int kRecords)
@@ -136,7 +137,8 @@ int main(int argc, char* argv[])
     perRecordCost(dir.filePath(QStringLiteral("sessions")));
     // --records N reopens a session of N records instead of a million.
     const int at = app.arguments().indexOf(QStringLiteral("--records"));
-    const int records = at > 0 && at + 1 < app.arguments().size() ? app.arguments().at(at + 1).toInt() : 1000000;
+    const int records =
+        at > 0 && at + 1 < app.arguments().size() ? app.arguments().at(at + 1).toInt() : 1000000;
     reopenSession(dir.path(), records);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
@@ -103,6 +104,7 @@ private slots:
     void reopenShowsWhatTheSessionShowed();
     void reopenAsksBeforeReplacing_data();
     void reopenAsksBeforeReplacing();
+    void reopenOwnJournal();
     void damagedJournalSaysWhatWasSkipped();
     void droppedFileIsReopened();
     void tableMenuOpensSession();
@@ -175,6 +177,7 @@ void TestSessionJournal::reopenShowsWhatTheSessionShowed()
     QCOMPARE(replayed.voltagePoints, shown.voltagePoints);
     // The page of the last record, as at the end of the session.
     QCOMPARE(g.find<QStackedWidget>("stackedWgtTable")->currentIndex(), 0);
+    QVERIFY(!g.find<QTableView>("tv")->verticalHeader()->isHidden());
     // Reopened records are not this run's readings.
     QVERIFY(g.window->journalFile().isEmpty());
 }
@@ -216,6 +219,26 @@ void TestSessionJournal::reopenAsksBeforeReplacing()
     const SessionSnapshot journal = SessionSnapshot::ofJournal(f.window->journalFile());
     QCOMPARE(journal.resistanceRows, replace ? QStringList() : before.resistanceRows);
     QCOMPARE(journal.voltageRows, replace ? QStringList() : before.voltageRows);
+}
+
+// Reopening the journal this run is writing shows what is on screen, and the journal then
+// tells that the tables were emptied and holds the same records again only once.
+void TestSessionJournal::reopenOwnJournal()
+{
+    WindowFixture f;
+    feedRun(f);
+    const SessionSnapshot before = SessionSnapshot::of(*f.window);
+    ModalWatcher yes([](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    f.window->openSession(f.window->journalFile()); // not synced by the test
+    QCOMPARE(yes.seen(), 1);
+    const SessionSnapshot after = SessionSnapshot::of(*f.window);
+    QCOMPARE(after.resistanceRows, before.resistanceRows);
+    QCOMPARE(after.voltageRows, before.voltageRows);
+    QCOMPARE(after.resistancePoints, before.resistancePoints);
+    f.window->syncJournal();
+    const SessionSnapshot journal = SessionSnapshot::ofJournal(f.window->journalFile());
+    QVERIFY(journal.resistanceRows.isEmpty());
+    QVERIFY(journal.voltageRows.isEmpty());
 }
 
 void TestSessionJournal::damagedJournalSaysWhatWasSkipped()
@@ -287,7 +310,8 @@ void TestSessionJournal::tableMenuOpensSession()
     auto* tvVolt = f.find<QTableView>("tvVolt");
     emit tvVolt->customContextMenuRequested(QPoint(10, 10));
     QCOMPARE(dialog.seen(), 1);
-    QCOMPARE(SessionSnapshot::of(*f.window).resistanceRows, SessionSnapshot::of(*source.window).resistanceRows);
+    QCOMPARE(SessionSnapshot::of(*f.window).resistanceRows,
+             SessionSnapshot::of(*source.window).resistanceRows);
 }
 
 void TestSessionJournal::copyAndSelectAll()
@@ -299,7 +323,8 @@ void TestSessionJournal::copyAndSelectAll()
     const auto line = [&](int row) {
         QStringList cells;
         for (int c = 0; c < model.columnCount(); ++c)
-            cells << (row < 0 ? model.headerData(c, Qt::Horizontal).toString() : model.index(row, c).data().toString());
+            cells << (row < 0 ? model.headerData(c, Qt::Horizontal).toString()
+                              : model.index(row, c).data().toString());
         return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     };
     QCOMPARE(line(-1), QStringLiteral("NO.\tTime\tValue\tUnit\tVoltage\tType\n"));
@@ -344,20 +369,22 @@ void TestSessionJournal::csvExportReadBack()
 
     QStringList expected = {JournalFormat::columns().join(QLatin1Char('\x1f'))};
     for (int r = 0; r < f.window->resistanceRecords()->rowCount(); ++r)
-        expected << JournalFormat::recordFields(*f.window->resistanceRecords()->record(r)).join(QLatin1Char('\x1f'));
+        expected << JournalFormat::recordFields(*f.window->resistanceRecords()->record(r))
+                        .join(QLatin1Char('\x1f'));
     QVERIFY(expected.last().contains(QStringLiteral(" 1,5 \"µ\" ")));
     QVERIFY(expected.join(QString()).contains(QStringLiteral("MΩ")));
 
     // An independent reader: Python's csv module.
     QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable(), "needs /usr/bin/python3");
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                 "    for row in csv.reader(f, strict=True):\n"
-                                 "        sys.stdout.buffer.write(('\\x1f'.join(row) + '\\n').encode('utf-8'))\n"),
-                  csv});
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import csv, sys\n"
+                        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                        "    for row in csv.reader(f, strict=True):\n"
+                        "        sys.stdout.buffer.write(('\\x1f'.join(row) + '\\n').encode('utf-8'))\n"),
+         csv});
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
@@ -369,13 +396,15 @@ void TestSessionJournal::csvExportReadBack()
         QSKIP("LibreOffice (soffice) is not installed");
     const QString out = f.journalDir.filePath("out");
     QProcess soffice;
-    soffice.start(office, {QStringLiteral("-env:UserInstallation=file://") + f.journalDir.filePath("lo"),
-                           QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1"),
-                           QStringLiteral("--convert-to"), QStringLiteral("txt:Text - txt - csv (StarCalc):9,0,76,1"),
-                           QStringLiteral("--outdir"), out, csv});
+    soffice.start(office,
+                  {QStringLiteral("-env:UserInstallation=file://") + f.journalDir.filePath("lo"),
+                   QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1"),
+                   QStringLiteral("--convert-to"), QStringLiteral("txt:Text - txt - csv (StarCalc):9,0,76,1"),
+                   QStringLiteral("--outdir"), out, csv});
     QVERIFY(soffice.waitForFinished(300000));
     QFile txt(out + QStringLiteral("/records.txt"));
-    QVERIFY2(txt.open(QIODevice::ReadOnly), qPrintable(QString::fromLocal8Bit(soffice.readAllStandardError())));
+    QVERIFY2(txt.open(QIODevice::ReadOnly),
+             qPrintable(QString::fromLocal8Bit(soffice.readAllStandardError())));
     QStringList sheet = QString::fromUtf8(txt.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString& row : sheet)
         row = row.remove(QLatin1Char('\r')).replace(QLatin1Char('\t'), QLatin1Char('\x1f'));
@@ -426,7 +455,9 @@ void TestSessionJournal::unwritableJournalToldOnce()
     writeFile(f.journalDir.filePath("sessions"), "x");
     ModalWatcher none([](QWidget* w) { qWarning("unexpected modal %s", qPrintable(messageText(w))); });
     feedRun(f);
-    const auto notices = [&]() { return f.window->findChildren<QMessageBox*>(QStringLiteral("journalNotice")); };
+    const auto notices = [&]() {
+        return f.window->findChildren<QMessageBox*>(QStringLiteral("journalNotice"));
+    };
     QCOMPARE(notices().size(), 1);
     QVERIFY(notices().first()->isVisible());
     QVERIFY(!notices().first()->isModal());

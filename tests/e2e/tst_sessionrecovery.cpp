@@ -12,9 +12,9 @@
 #include "testersimulator.h"
 #include "widget.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -145,7 +145,8 @@ void TestSessionRecovery::startDemo(QProcess& demo, const QString& dataHome, con
     demo.setProcessEnvironment(env);
     demo.setWorkingDirectory(dataHome);
     demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QStringList args = {QStringLiteral("--autoconnect"), QStringLiteral("--scale"), QStringLiteral("200")};
+    const QStringList args = {QStringLiteral("--autoconnect"), QStringLiteral("--scale"),
+                              QStringLiteral("200")};
     if (shellPrefix.isEmpty()) {
         demo.start(QStringLiteral(KX_DEMO), args);
     } else {

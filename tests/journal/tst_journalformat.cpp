@@ -114,12 +114,12 @@ void TestJournalFormat::recordsRoundTrip_data()
 {
     QTest::addColumn<std::shared_ptr<DmmData>>("record");
     QTest::addColumn<QStringList>("fields");
-    const QStringList common = {"receiveTime", "measureTime", "value",      "valueText", "overload",
-                                "unitIndex",   "dataType",    "mode",       "dc"};
+    const QStringList common = {"receiveTime", "measureTime", "value", "valueText", "overload",
+                                "unitIndex",   "dataType",    "mode",  "dc"};
     const QStringList resistanceFields =
-        common + QStringList{"unitPrefix",  "presetVoltage",     "outputVoltage",  "outputVoltageText",
-                             "currentText", "currentUnitPrefix", "current",        "absorptionRatio",
-                             "polarizationIndex"};
+        common + QStringList{"unitPrefix",        "presetVoltage",   "outputVoltage",
+                             "outputVoltageText", "currentText",     "currentUnitPrefix",
+                             "current",           "absorptionRatio", "polarizationIndex"};
 
     QTest::newRow("megaohm") << std::shared_ptr<DmmData>(live(resistance("12.34", 0))) << resistanceFields;
     QTest::newRow("gigaohm") << std::shared_ptr<DmmData>(live(resistance("2.501", 1))) << resistanceFields;
@@ -137,8 +137,9 @@ void TestJournalFormat::recordsRoundTrip_data()
     panel.polarizationIndex = 5;
     QTest::newRow("panel indicators")
         << std::shared_ptr<DmmData>(live(panel))
-        << resistanceFields + QStringList{"store.enabled", "store.values", "timing.enabled", "timing.values",
-                                          "compare.enabled", "compare.values", "load.enabled"};
+        << resistanceFields + QStringList{"store.enabled", "store.values",    "timing.enabled",
+                                          "timing.values", "compare.enabled", "compare.values",
+                                          "load.enabled"};
 
     FrameBuilder::StoredFrame stored;
     stored.reading = "05.67";
@@ -158,7 +159,8 @@ void TestJournalFormat::recordsRoundTrip_data()
     dc.acDc = 0;
     dc.polarity = 1;
     dc.voltageReading = "12.34";
-    QTest::newRow("negative DC voltage") << std::shared_ptr<DmmData>(live(dc)) << common + QStringList{"negative"};
+    QTest::newRow("negative DC voltage")
+        << std::shared_ptr<DmmData>(live(dc)) << common + QStringList{"negative"};
 
     auto odd = std::make_shared<DmmData>();
     odd->setReceiveTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6)));
@@ -193,8 +195,9 @@ void TestJournalFormat::recordsRoundTrip()
             expected = expected.toString().isNull() ? QString("") : expected;
             actual = actual.toString().isNull() ? QString("") : actual;
         }
-        QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1: %2 != %3")
-                                                    .arg(name, actual.toString(), expected.toString())));
+        QVERIFY2(
+            actual == expected,
+            qPrintable(QStringLiteral("%1: %2 != %3").arg(name, actual.toString(), expected.toString())));
     }
     // Writing what was read gives the same line.
     QCOMPARE(JournalFormat::recordLine(*back), JournalFormat::recordLine(*record));
@@ -212,7 +215,8 @@ void TestJournalFormat::baseUnits_data()
     QTest::newRow("12.34 MΩ") << 0 << "12.34" << 0 << 12.34 << 0 << "12340000";
     QTest::newRow("2.5 GΩ") << 0 << "2.5" << 1 << 2.5 << 0 << "2500000000";
     QTest::newRow("1.234 TΩ") << 0 << "1.234" << 2 << 1.234 << 0 << "1234000000000";
-    QTest::newRow("a third of a GΩ at full precision") << 0 << "0.333" << 1 << 1.0 / 3.0 << 0 << "333333333.3333333";
+    QTest::newRow("a third of a GΩ at full precision")
+        << 0 << "0.333" << 1 << 1.0 / 3.0 << 0 << "333333333.3333333";
     QTest::newRow("0.001 MΩ") << 0 << "0.001" << 0 << 0.001 << 0 << "1000";
     QTest::newRow("OL") << 0 << " OL " << 1 << 0.0 << 1 << "";
     QTest::newRow("---") << 0 << " --- " << 0 << 0.0 << 0 << "";
@@ -284,7 +288,8 @@ void TestJournalFormat::timesKeepTheirWallClock_data()
     // A tester clock inside a skipped hour is kept as an offset time showing that clock.
     QTest::newRow("offset time") << QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::OffsetFromUTC, 3600)
                                  << "2024-03-31T02:30:00.000+01:00";
-    QTest::newRow("far offset") << QDateTime(QDate(2024, 6, 1), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -37800)
+    QTest::newRow("far offset") << QDateTime(QDate(2024, 6, 1), QTime(23, 59, 59, 999), Qt::OffsetFromUTC,
+                                             -37800)
                                 << "2024-06-01T23:59:59.999-10:30";
     QTest::newRow("null") << QDateTime() << "";
 }
@@ -370,7 +375,8 @@ void TestJournalFormat::damagedFiles_data()
     QTest::newRow("another file's header") << QByteArray("a,b,c\r\n1,2,3\r\n") + good << 1 << 2;
     QTest::newRow("stray quote does not swallow the lines after it")
         << header + "\"oops,1\r\n" + good + good << 2 << 1;
-    QTest::newRow("over-long line") << header + QByteArray(JournalReader::kMaxRecordBytes + 10, 'x') + "\r\n" + good
+    QTest::newRow("over-long line") << header + QByteArray(JournalReader::kMaxRecordBytes + 10, 'x') +
+                                           "\r\n" + good
                                     << 1 << 1;
     QTest::newRow("empty") << QByteArray() << 0 << 0;
     QTest::newRow("unknown kind") << header + QByteArray(good).replace("resistance", "capacitance") << 0 << 1;
@@ -439,7 +445,8 @@ void TestJournalFormat::endlessLineInBoundedMemory()
     d.setValueText(QStringLiteral("12.34"));
     const QByteArray good = JournalFormat::recordLine(d);
     constexpr qint64 kChunks = 1024;
-    LineSource source(kChunks + 1, [&](qint64 i) { return i < kChunks ? QByteArray(65536, 'z') : "\n" + good; });
+    LineSource source(kChunks + 1,
+                      [&](qint64 i) { return i < kChunks ? QByteArray(65536, 'z') : "\n" + good; });
     const long before = peakKilobytes();
     JournalReader reader(&source);
     JournalEntry entry;

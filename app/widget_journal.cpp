@@ -143,14 +143,21 @@ void Widget::openSession(const QString& path)
     JournalEntry entry;
     int loaded = 0;
     const QString lastAccepted = lastValueText;
-    // Scrolling to a new last row measures the row header's texts; with the header hidden a
-    // replay of a million rows takes seconds instead of hours. Shown again at the end.
-    QVector<QHeaderView*> hidden;
+    // The views are detached while the records go in: each new last row would otherwise lay
+    // out and scroll the view, at a cost that grows with the rows already there.
+    struct Detached
+    {
+        QTableView* view;
+        QAbstractItemModel* model;
+        QVector<int> widths;
+    };
+    QVector<Detached> detached;
     for (QTableView* view : {ui->tv, ui->tvVolt}) {
-        if (!view->verticalHeader()->isHidden()) {
-            view->verticalHeader()->hide();
-            hidden << view->verticalHeader();
-        }
+        Detached d{view, view->model(), {}};
+        for (int c = 0; c < d.model->columnCount(); ++c)
+            d.widths << view->columnWidth(c);
+        view->setModel(nullptr);
+        detached << d;
     }
     m_replaying = true;
     while (reader.next(&entry)) {
@@ -163,8 +170,20 @@ void Widget::openSession(const QString& path)
     }
     m_replaying = false;
     lastValueText = lastAccepted;
-    for (QHeaderView* header : hidden)
-        header->show();
+    for (const Detached& d : detached) {
+        d.view->setModel(d.model);
+        for (int c = 0; c < d.widths.size(); ++c)
+            d.view->setColumnWidth(c, d.widths.at(c));
+        // setModel() leaves the replaced selection models (the view's and its headers') to us.
+        const QVector<QItemSelectionModel*> inUse = {d.view->selectionModel(),
+                                                     d.view->horizontalHeader()->selectionModel(),
+                                                     d.view->verticalHeader()->selectionModel()};
+        for (QItemSelectionModel* old : d.view->findChildren<QItemSelectionModel*>()) {
+            if (!inUse.contains(old))
+                delete old;
+        }
+        d.view->scrollToBottom();
+    }
     // This run's journal notes that the tables were emptied, as a Delete would; only now, so
     // that reopening this very journal does not read the notes.
     for (int page : emptied)

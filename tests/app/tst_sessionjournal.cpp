@@ -167,9 +167,11 @@ void TestSessionJournal::reopenShowsWhatTheSessionShowed()
     }
 
     WindowFixture g;
-    ModalWatcher none([](QWidget* w) { qWarning("unexpected %s", qPrintable(messageText(w))); });
-    g.window->openSession(journal);
-    QCOMPARE(none.seen(), 0);
+    {
+        ModalWatcher none([](QWidget* w) { qWarning("unexpected %s", qPrintable(messageText(w))); });
+        g.window->openSession(journal);
+        QCOMPARE(none.seen(), 0);
+    }
     const SessionSnapshot replayed = SessionSnapshot::of(*g.window);
     QCOMPARE(replayed.resistanceRows, shown.resistanceRows);
     QCOMPARE(replayed.voltageRows, shown.voltageRows);
@@ -177,7 +179,22 @@ void TestSessionJournal::reopenShowsWhatTheSessionShowed()
     QCOMPARE(replayed.voltagePoints, shown.voltagePoints);
     // The page of the last record, as at the end of the session.
     QCOMPARE(g.find<QStackedWidget>("stackedWgtTable")->currentIndex(), 0);
-    QVERIFY(!g.find<QTableView>("tv")->verticalHeader()->isHidden());
+    // The views were detached for the replay: back with their model, widths and selection.
+    for (const char* name : {"tv", "tvVolt"}) {
+        auto* view = g.find<QTableView>(name);
+        auto* fresh = f.find<QTableView>(name);
+        QVERIFY(view->model() != fresh->model());
+        QCOMPARE(view->model()->rowCount(), fresh->model()->rowCount());
+        for (int c = 0; c < fresh->model()->columnCount(); ++c)
+            QCOMPARE(view->columnWidth(c), fresh->columnWidth(c));
+        QVERIFY(view->selectionModel() && view->selectionModel()->model() == view->model());
+    }
+    // Reopening again leaves nothing of the detached views behind.
+    const int selectionModels = g.window->findChildren<QItemSelectionModel*>().size();
+    g.window->openSession(journal);
+    QCOMPARE(yes.seen(), 2); // the Delete above, and now whether to replace
+    QCOMPARE(g.window->findChildren<QItemSelectionModel*>().size(), selectionModels);
+    QCOMPARE(SessionSnapshot::of(*g.window).voltageRows, shown.voltageRows);
     // Reopened records are not this run's readings.
     QVERIFY(g.window->journalFile().isEmpty());
 }

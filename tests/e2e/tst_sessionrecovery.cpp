@@ -150,7 +150,7 @@ void TestSessionRecovery::startDemo(QProcess& demo, const QString& dataHome, con
     if (shellPrefix.isEmpty()) {
         demo.start(QStringLiteral(KX_DEMO), args);
     } else {
-        const QStringList shell = {QStringLiteral("-c"), shellPrefix + QStringLiteral(" exec \"$0\" \"$@\""),
+        const QStringList shell = {QStringLiteral("-c"), shellPrefix + QStringLiteral(" \"$0\" \"$@\""),
                                    QStringLiteral(KX_DEMO)};
         demo.start(QStringLiteral("/bin/sh"), shell + args);
     }
@@ -187,9 +187,9 @@ void TestSessionRecovery::demoOnAFullDiskKeepsMeasuring()
 {
     QTemporaryDir home;
     QProcess demo;
-    // A file-size limit of 1024 bytes stands in for a full disk. Its signal is ignored, as the
-    // program would never see it on a real full disk (it gets an error from write()).
-    startDemo(demo, home.path(), QStringLiteral("trap '' XFSZ; ulimit -f 2;"));
+    // A file-size limit of 1024 bytes (prlimit) stands in for a full disk. Its signal is ignored:
+    // on a real full disk the program sees no signal, only an error from write().
+    startDemo(demo, home.path(), QStringLiteral("trap '' XFSZ; exec prlimit --fsize=1024"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(journalIn(home.path())).size() > 700, 60000);
     // Past the limit the demo goes on; give it a few more readings.
     QTest::qWait(4000);

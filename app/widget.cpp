@@ -9,6 +9,7 @@
 #include "mydmm.h"
 #include "optiondialog.h"
 #include "savefiledialog.h"
+#include "sessionjournal.h"
 #include "ui_widget.h"
 #include "windowplacement.h"
 #ifndef KX_ACTIVEQT
@@ -56,6 +57,7 @@ Widget::Widget(QWidget* parent, std::shared_ptr<HidBackend> hidBackend)
     initWidget();
     initSelf();
     initConnec();
+    initJournal();
 }
 
 Widget::~Widget()
@@ -168,6 +170,7 @@ void Widget::initSelf()
 void Widget::closeEvent(QCloseEvent* event)
 {
     dmm->close();
+    m_journal->sync();
     saveSettings();
     QMainWindow::closeEvent(event);
 }
@@ -248,9 +251,11 @@ void Widget::on_actionDelete_triggered()
     if (voltage) {
         dataModelVolt->clearData();
         chartVolt->clearPoints();
+        journalDelete(1);
     } else {
         dataModel->clearData();
         chart->clearPoints();
+        journalDelete(0);
     }
 }
 

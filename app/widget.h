@@ -12,6 +12,8 @@ class DmmData;
 class HidBackend;
 class MyDmm;
 class QMenu;
+class QTableView;
+class SessionJournal;
 
 namespace Ui {
 class Widget;
@@ -38,6 +40,15 @@ public:
 
     // No toolbar or dock of this window may be hidden by the user: no context menu offers it.
     QMenu* createPopupMenu() override;
+    // Where the session journals go (tests); the user's data folder otherwise.
+    void setJournalDirectory(const QString& dir);
+    // The journal of this run; empty until the first record is written.
+    QString journalFile() const;
+    void syncJournal();
+
+public slots:
+    // Replays a session journal into the tables and charts, after asking when records are shown.
+    void openSession(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,12 +72,22 @@ private slots:
     void on_actionSaveImage_triggered();
     void slotMessage(QString msg);
     void slotDmmDisplay(DmmData* data);
+    void slotJournalFailed(const QString& reason);
+    void slotTableMenu(const QPoint& pos);
+    void slotChartMenu(const QPoint& pos);
 
 private:
     void initParamTable();
     void updatePanel(const DmmData* data);
     void exportResistance();
     void exportVoltage();
+    void initJournal();
+    void journalRecord(const DmmData& data);
+    void journalDelete(int page);
+    void clearKind(int page);
+    void copyRows(QTableView* view);
+    void exportCsv(QTableView* view);
+    void copyChartImage(DMMChart* shown);
 
     QString openFailureText() const;
     // options.xml's geometry and state, applied so that the window stays reachable and every
@@ -92,4 +113,7 @@ private:
     bool m_quietSettings = false;
     // valueText of the last live reading accepted into a table, shared by both kinds.
     QString lastValueText;
+    SessionJournal* m_journal = nullptr;
+    // A journal is being replayed: no sampling options, no panel, no journal entries.
+    bool m_replaying = false;
 };

@@ -54,6 +54,7 @@ void Widget::slotDmmDisplay(DmmData* data)
     if (storedResistance) {
         // Records from the tester's memory are never limited or skipped.
         ChartPoint* point = resistancePoint(*data, data->measureTime());
+        journalRecord(*data);
         dataModel->addData(data);
         ui->tv->scrollToBottom();
         chart->addPoint(point, 0);
@@ -65,19 +66,21 @@ void Widget::slotDmmDisplay(DmmData* data)
     }
 
     // A live reading is shown even when the options keep it out of the table.
-    updatePanel(data);
+    if (!m_replaying)
+        updatePanel(data);
 
     QAbstractItemModel* table = voltage ? static_cast<QAbstractItemModel*>(dataModelVolt)
                                         : static_cast<QAbstractItemModel*>(dataModel);
-    if (!dmm->isInfinite() && table->rowCount(QModelIndex()) >= dmm->samplePoints()) {
+    if (!m_replaying && !dmm->isInfinite() && table->rowCount(QModelIndex()) >= dmm->samplePoints()) {
         delete data;
         return;
     }
-    if (dmm->isSkipRepeat() && data->valueText() == lastValueText) {
+    if (!m_replaying && dmm->isSkipRepeat() && data->valueText() == lastValueText) {
         delete data;
         return;
     }
     lastValueText = data->valueText();
+    journalRecord(*data);
 
     // The table owns the record from here on: build the point from it first.
     if (voltage) {

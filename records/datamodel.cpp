@@ -121,3 +121,8 @@ void DataModel::clearData()
     records.clear();
     endRemoveRows();
 }
+
+const DmmData* DataModel::record(int row) const
+{
+    return row >= 0 && row < records.size() ? records.at(row) : nullptr;
+}

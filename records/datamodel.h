@@ -26,6 +26,8 @@ public:
     void addData(DmmData* data);
     // Destroys every record; emits nothing when already empty.
     void clearData();
+    // The record of a row, or null outside the table. The model keeps it.
+    const DmmData* record(int row) const;
 
 private:
     QList<DmmData*> records;

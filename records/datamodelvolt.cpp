@@ -104,3 +104,8 @@ void DataModelVolt::clearData()
     records.clear();
     endRemoveRows();
 }
+
+const DmmData* DataModelVolt::record(int row) const
+{
+    return row >= 0 && row < records.size() ? records.at(row) : nullptr;
+}

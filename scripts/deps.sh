@@ -5,8 +5,9 @@ set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libhidapi-dev)
 # LibreOffice reads the exported workbooks back in the export tests, olefile checks their
-# container; clang-format is the format gate that runs before the tests.
-test_pkgs=(python3-xlrd python3-olefile file libreoffice-calc-nogui clang-format)
+# container; clang-format is the format gate that runs before the tests; util-linux's prlimit
+# holds the demo to a tiny file size in the journal's full-disk test.
+test_pkgs=(python3-xlrd python3-olefile file libreoffice-calc-nogui clang-format util-linux)
 run_pkgs=()
 
 case "${1:-build}" in

@@ -113,6 +113,7 @@ void TestExportCommands::init()
     QVERIFY(m_dir->isValid());
     m_w = std::make_unique<Widget>(nullptr, std::make_shared<NoBridge>());
     m_w->setSettingsDirectory(m_dir->path());
+    m_w->setJournalDirectory(m_dir->filePath(QStringLiteral("sessions")));
 
     for (const char* text : {"1.5", "2.5", "12.5"})
         m_w->resistanceRecords()->addData(record(0, QString::fromLatin1(text)));

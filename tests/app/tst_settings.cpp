@@ -108,6 +108,7 @@ private:
     {
         auto w = std::make_unique<Widget>(nullptr, std::make_shared<NoBridge>());
         w->setSettingsDirectory(dir);
+        w->setJournalDirectory(dir + QStringLiteral("/sessions"));
         return w;
     }
     QString optionsPath() const { return m_dir->filePath(QStringLiteral("options.xml")); }

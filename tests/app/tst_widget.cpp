@@ -169,6 +169,7 @@ private:
     {
         m_w = std::make_unique<Widget>(nullptr, std::move(backend));
         m_w->setSettingsDirectory(m_dir->path());
+        m_w->setJournalDirectory(m_dir->filePath(QStringLiteral("sessions")));
         return *m_w;
     }
     template <typename T> T* child(const char* name) const

@@ -214,6 +214,7 @@ void TestEndToEnd::init()
     m_bridge = std::make_shared<FakeHidBridge>(FakeHidBridge::Chip::Cp2110);
     m_w = std::make_unique<Widget>(nullptr, m_bridge);
     m_w->setSettingsDirectory(m_dir->path());
+    m_w->setJournalDirectory(m_dir->filePath(QStringLiteral("sessions")));
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
     m_feeder = std::make_unique<SimulatorFeeder>(m_bridge);

@@ -15,6 +15,7 @@
 struct WindowFixture
 {
     QTemporaryDir settingsDir;
+    QTemporaryDir journalDir;
     std::shared_ptr<FakeHidBridge> bridge = std::make_shared<FakeHidBridge>();
     std::unique_ptr<Widget> window;
 
@@ -23,6 +24,7 @@ struct WindowFixture
         bridge->setPresent(false);
         window = std::make_unique<Widget>(nullptr, bridge);
         window->setSettingsDirectory(settingsDir.path());
+        window->setJournalDirectory(journalDir.filePath(QStringLiteral("sessions")));
         // Every decoded reading straight through, none held back by the sampling timer.
         window->meter()->setSampleRate(0);
     }

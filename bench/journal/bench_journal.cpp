@@ -1,0 +1,144 @@
+// Cost of the session journal on the GUI thread per record, and of reopening a session of a
+// million records in the real window. Prints figures only; never fails.
+#include "datamodel.h"
+#include "datamodelvolt.h"
+#include "dmmdata.h"
+#include "fakehidbridge.h"
+#include "framebuilder.h"
+#include "journalformat.h"
+#include "mydmm.h"
+#include "sessionjournal.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+long peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// A live insulation reading with every indicator on: the longest line a record makes.
+std::unique_ptr<DmmData> liveRecord(int n)
+{
+    FrameBuilder::LiveFrame f;
+    f.voltageCode = 2;
+    f.presetVoltage = 1000;
+    f.outputVoltage = "01012";
+    f.reading = QString::number(1000 + n % 9000).rightJustified(4, '0');
+    f.range = quint8(n % 3);
+    f.measureTime = QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9)).addSecs(n);
+    f.store = {1, {0, 4, 2}};
+    f.timing = {1, {5, 7}};
+    f.compare = {1, {1, 0, 0, 1, 1}};
+    f.absorptionRatio = 125;
+    f.polarizationIndex = 210;
+    f.currentUnit = 1;
+    f.current = "01.25";
+    return std::unique_ptr<DmmData>(MyDmm::decodeLive(FrameBuilder::live(f)));
+}
+
+void perRecordCost(const QString& dir)
+{
+    constexpr int kBatch = 1000;
+    constexpr int kBatches = 200;
+    std::vector<std::unique_ptr<DmmData>> records;
+    for (int i = 0; i < kBatch; ++i)
+        records.push_back(liveRecord(i));
+
+    SessionJournal journal;
+    journal.setDirectory(dir);
+    QVector<double> usPerRecord;
+    QElapsedTimer timer;
+    for (int b = 0; b < kBatches; ++b) {
+        timer.start();
+        for (const auto& r : records)
+            journal.appendRecord(*r);
+        // The once-a-second flush, counted in: at one record a second it follows every record.
+        journal.sync();
+        usPerRecord << timer.nsecsElapsed() / 1e3 / kBatch;
+    }
+    std::sort(usPerRecord.begin(), usPerRecord.end());
+    std::printf("journal append, GUI thread, per record (batches of %d, sync after each): "
+                "min %.2f us, median %.2f us, max %.2f us\n",
+                kBatch, usPerRecord.first(), usPerRecord[usPerRecord.size() / 2], usPerRecord.last());
+
+    QVector<double> oneEach;
+    for (int i = 0; i < 200; ++i) {
+        timer.start();
+        journal.appendRecord(*records[size_t(i)]);
+        journal.sync();
+        oneEach << timer.nsecsElapsed() / 1e3;
+    }
+    std::sort(oneEach.begin(), oneEach.end());
+    std::printf(
+        "journal append + flush + fdatasync of a single record: min %.1f us, median %.1f us, max %.1f us\n",
+        oneEach.first(), oneEach[oneEach.size() / 2], oneEach.last());
+}
+
+void reopenSession(const QString& dir, int kRecords)
+{
+    const QString path = dir + QStringLiteral("/million.csv");
+    {
+        std::vector<std::unique_ptr<DmmData>> records;
+        for (int i = 0; i < 1000; ++i)
+            records.push_back(liveRecord(i));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(JournalFormat::headerLine());
+        QByteArray chunk;
+        for (int i = 0; i < kRecords; ++i) {
+            chunk += JournalFormat::recordLine(*records[size_t(i % 1000)]);
+            if (chunk.size() > (1 << 20)) {
+                file.write(chunk);
+                chunk.clear();
+            }
+        }
+        file.write(chunk);
+        std::printf("session of %d records: %.0f MB on disk\n", kRecords, file.size() / 1e6);
+    }
+
+    Widget w(nullptr, std::make_shared<FakeHidBridge>());
+    w.setSettingsDirectory(dir);
+    w.setJournalDirectory(dir + QStringLiteral("/sessions"));
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    const long before = peakMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    w.openSession(path);
+    const double loaded = timer.nsecsElapsed() / 1e9;
+    QApplication::processEvents();
+    const double painted = timer.nsecsElapsed() / 1e9;
+    std::printf("reopen %d records: %.1f s to the tables and charts, %.1f s with the first repaint; "
+                "peak memory %ld MB (%ld MB before)\n",
+                w.resistanceRecords()->rowCount(), loaded, painted, peakMegabytes(), before);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    qputenv("QT_LOGGING_RULES", "default.debug=false");
+    QTemporaryDir dir;
+    perRecordCost(dir.filePath(QStringLiteral("sessions")));
+    // --records N reopens a session of N records instead of a million.
+    const int at = app.arguments().indexOf(QStringLiteral("--records"));
+    const int records =
+        at > 0 && at + 1 < app.arguments().size() ? app.arguments().at(at + 1).toInt() : 1000000;
+    reopenSession(dir.path(), records);
+    return 0;
+}

@@ -1,0 +1,143 @@
+#include "journalreader.h"
+
+#include "csvline.h"
+#include "journalentry.h"
+#include "journalformat.h"
+
+#include <QIODevice>
+#include <QStringList>
+
+namespace {
+
+constexpr qint64 kChunkBytes = 1 << 20;
+
+// Text fields never hold control characters other than line breaks and tabs; anything else
+// is what a power cut or a binary file leaves behind.
+bool looksLikeText(const QByteArray& record)
+{
+    for (const char c : record) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && u != '\t' && u != '\r' && u != '\n')
+            return false;
+        if (u == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+bool validUtf8(const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        if (field.contains(QChar::ReplacementCharacter))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+JournalReader::JournalReader(QIODevice* device) : m_device(device) {}
+
+bool JournalReader::fill()
+{
+    if (m_atEnd)
+        return false;
+    m_buffer.remove(0, m_pos);
+    m_pos = 0;
+    const QByteArray chunk = m_device->read(kChunkBytes);
+    if (chunk.isEmpty()) {
+        m_atEnd = true;
+        return false;
+    }
+    m_buffer += chunk;
+    return true;
+}
+
+JournalReader::Raw JournalReader::readRecord(QByteArray* record)
+{
+    bool quoted = false;
+    int firstBreak = -1; // offset of the first line break inside quotes
+    int breaks = 0;
+    int offset = 0;
+    for (;;) {
+        if (m_pos + offset >= m_buffer.size() && !fill()) {
+            if (m_pos >= m_buffer.size())
+                return Raw::End;
+            if (firstBreak >= 0) {
+                // An unclosed quote: the lines after its first may be good ones.
+                m_pos += firstBreak + 1;
+                return Raw::Damaged;
+            }
+            // No line break at the end: the line was cut off while it was written.
+            m_pos = m_buffer.size();
+            return Raw::Damaged;
+        }
+        const char c = m_buffer.at(m_pos + offset);
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\n') {
+            if (!quoted) {
+                int length = offset;
+                if (length > 0 && m_buffer.at(m_pos + length - 1) == '\r')
+                    --length;
+                *record = m_buffer.mid(m_pos, length);
+                m_recordStart = m_pos;
+                m_pos += offset + 1;
+                return Raw::Record;
+            }
+            if (firstBreak < 0)
+                firstBreak = offset;
+            ++breaks;
+        }
+        if (++offset <= kMaxRecordBytes && breaks <= kMaxRecordLines)
+            continue;
+        // Over-long. A stray quote may have swallowed good lines: go on after the first break.
+        if (firstBreak >= 0) {
+            m_pos += firstBreak + 1;
+            return Raw::Damaged;
+        }
+        for (;;) {
+            const int nl = m_buffer.indexOf('\n', m_pos + offset);
+            if (nl >= 0) {
+                m_pos = nl + 1;
+                return Raw::Damaged;
+            }
+            m_pos = m_buffer.size();
+            offset = 0;
+            if (!fill())
+                return Raw::Damaged;
+        }
+    }
+}
+
+bool JournalReader::next(JournalEntry* entry)
+{
+    QByteArray record;
+    QStringList fields;
+    for (;;) {
+        const Raw raw = readRecord(&record);
+        if (raw == Raw::End)
+            return false;
+        const bool first = m_first;
+        m_first = false;
+        if (raw == Raw::Damaged) {
+            ++m_skipped;
+            continue;
+        }
+        if (record.isEmpty())
+            continue;
+        const bool parsed = looksLikeText(record) && CsvLine::split(record, &fields) && validUtf8(fields);
+        if (parsed && first && fields == JournalFormat::columns())
+            continue;
+        if (!parsed || !JournalFormat::parse(fields, entry)) {
+            ++m_skipped;
+            // A stray quote joins lines; the lines after the first may be good ones.
+            const int nl = record.indexOf('\n');
+            if (nl >= 0)
+                m_pos = m_recordStart + nl + 1;
+            continue;
+        }
+        ++m_entries;
+        return true;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+
+class QIODevice;
+struct JournalEntry;
+
+// Reads a session journal entry by entry, in bounded memory whatever the file holds. A line
+// that is not a journal entry (damaged, cut off by a crash, binary, over-long, another
+// file's header) is skipped and counted.
+class JournalReader
+{
+public:
+    static constexpr int kMaxRecordBytes = 64 * 1024;
+    // Line breaks inside quotes in one record; journals write none, but a stray quote would
+    // otherwise make every line after it part of one long record.
+    static constexpr int kMaxRecordLines = 16;
+
+    explicit JournalReader(QIODevice* device);
+
+    // The next entry; false at the end of the file.
+    bool next(JournalEntry* entry);
+
+    int skipped() const { return m_skipped; }
+    int entries() const { return m_entries; }
+
+private:
+    enum class Raw
+    {
+        Record,  // a complete record, line break taken off
+        Damaged, // over-long, or cut off at the end of the file
+        End
+    };
+    Raw readRecord(QByteArray* record);
+    bool fill();
+
+    QIODevice* m_device;
+    QByteArray m_buffer;
+    int m_pos = 0;
+    int m_recordStart = 0;
+    bool m_atEnd = false;
+    bool m_first = true;
+    int m_skipped = 0;
+    int m_entries = 0;
+};

@@ -43,6 +43,8 @@ class TestChartInteraction : public QObject
 {
     Q_OBJECT
 private slots:
+    // The geometry below assumes value labels that fit the default margins.
+    void initTestCase() { useCompactFont(); }
     void indexAtX_data();
     void indexAtX();
     void hoverMovesIndicatorOnlyToNewPoints();

@@ -22,6 +22,8 @@ namespace {
 
 const int kTextFlags = Qt::AlignHCenter | Qt::AlignVCenter;
 const int kIndicatorMs = 3000;
+const int kTimeGridPixels = 80;
+const int kTimeLabelGap = 8;
 // Tick length plus the gap between a value label and its tick.
 const int kLabelOffset = 5 + 2;
 // Below this many points per pixel column the literal polyline is as cheap as the envelope.
@@ -36,11 +38,14 @@ double multipleOf50(double pixelsPerStep, int minPixels, double limit)
     if (!std::isfinite(guess) || guess > limit / 50.0)
         return 0.0;
     double k = std::max(guess, 1.0);
-    // The division above may land one off the exact product test.
-    while (k > 1.0 && (k - 1.0) * 50.0 * pixelsPerStep >= minPixels)
-        k -= 1.0;
-    while (k * 50.0 * pixelsPerStep < minPixels)
-        k += 1.0;
+    // The division above may land one off the exact product test. Beyond 2^52 a double has no
+    // room for a step of one: the guess is as exact as it gets.
+    if (k < 4.5e15) {
+        while (k > 1.0 && (k - 1.0) * 50.0 * pixelsPerStep >= minPixels)
+            k -= 1.0;
+        while (k * 50.0 * pixelsPerStep < minPixels)
+            k += 1.0;
+    }
     return k * 50.0;
 }
 
@@ -395,7 +400,7 @@ void DMMChart::wheelEvent(QWheelEvent* event)
         // The point under the pointer stays under it.
         const int anchor = m_firstIndex + std::max(indexAtX(x), 0);
         const double share = double(x) / m_plotRect.width();
-        int first = anchor - int(share * size);
+        int first = anchor - int(std::lround(share * (size - 1)));
         first = std::max(0, std::min(first, count - size));
         m_zoomHold = true;
         m_firstIndex = first;
@@ -418,6 +423,8 @@ void DMMChart::prepareRebuild(const QFontMetrics& fm)
         m_firstIndex = 0;
         m_lastIndex = count - 1;
     }
+    // Time labels wider than the usual 80 pixels between grid lines would run into each other.
+    m_timeLabelSpan = std::max(kTimeGridPixels, fm.horizontalAdvance(QStringLiteral("00:00:00")) + kTimeLabelGap);
     // With fonts whose labels fit the margins the plot is exactly the resized one.
     m_plotRect = m_resizedRect;
     const int bottomNeed = bottomMarginNeeded(fm);
@@ -464,7 +471,7 @@ void DMMChart::computeGrid()
     m_xGridCount = m_yGridCountPos = m_yGridCountNeg = 0;
     if (!hasData())
         return;
-    m_xGridPoints = xGridStep(m_xScale, 80);
+    m_xGridPoints = xGridStep(m_xScale, m_timeLabelSpan);
     m_xGridPixels = m_xGridPoints * m_xScale;
     m_yGridValue = yGridStep(m_yScale, 30);
     m_yGridPixels = m_yScale * m_yGridValue;

@@ -121,6 +121,8 @@ private:
     // The plot as the last resize set it from the margins; labels that need more room than the
     // margins give narrow it at the rebuild.
     QRect m_resizedRect;
+    // Least pixels between time-grid lines: 80, or more where the time labels need it.
+    int m_timeLabelSpan = 80;
     QList<ChartLine*> m_lines;
     QPixmap m_gridLayer;
     QPixmap m_curveLayer;

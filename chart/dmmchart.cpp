@@ -173,6 +173,13 @@ void DMMChart::setDecimals(int decimals)
     m_decimals = decimals;
 }
 
+void DMMChart::setLiteralCurve(bool literal)
+{
+    m_literalCurve = literal;
+    m_gridDirty = true;
+    update();
+}
+
 const ChartLine* DMMChart::line(int index) const
 {
     return index >= 0 && index < m_lines.size() ? m_lines.at(index) : nullptr;
@@ -669,7 +676,7 @@ void DMMChart::drawLine(QPainter& painter, const ChartLine* series)
     };
 
     const int n = last - first + 1;
-    if (n <= kEnvelopePointsPerColumn * std::max(m_plotRect.width(), 1)) {
+    if (m_literalCurve || n <= kEnvelopePointsPerColumn * std::max(m_plotRect.width(), 1)) {
         run.reserve(n);
         for (int k = 0; k < n; ++k) {
             const double v = values[first + k];

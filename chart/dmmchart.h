@@ -41,6 +41,9 @@ public:
     void setYTitle(const QString& title);
     void setXTitle(const QString& title);
     void setDecimals(int decimals);
+    // Draws the literal polyline through every visible point however many there are, instead of
+    // the envelope; for measuring what the envelope saves.
+    void setLiteralCurve(bool literal);
 
     // Points per time-grid step: the first of 1, 2, 3, 5, 10, 20, 30, 40, then multiples of 50,
     // that spans at least minPixels. 0 when no step can (pixelsPerPoint not positive).
@@ -158,4 +161,5 @@ private:
     QString m_xTitle;
     QString m_yTitle;
     int m_decimals = 2;
+    bool m_literalCurve = false;
 };

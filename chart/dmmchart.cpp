@@ -261,8 +261,8 @@ int DMMChart::bottomMarginNeeded(const QFontMetrics& fm) const
         return 7 + h;
     for (int margin = 0;; ++margin) {
         const int titleTop = h + (margin - h) / 2;
-        // The title's baseline inside the widget; only a descender may touch the edge.
-        if (titleTop >= 7 + h && titleTop + fm.ascent() <= margin + 1)
+        // The title's letters above the frame's bottom line; only a descender may reach it.
+        if (titleTop >= 7 + h && titleTop + fm.ascent() <= margin)
             return margin;
     }
 }
@@ -431,7 +431,8 @@ void DMMChart::prepareRebuild(const QFontMetrics& fm)
         m_lastIndex = count - 1;
     }
     // Time labels wider than the usual 80 pixels between grid lines would run into each other.
-    m_timeLabelSpan = std::max(kTimeGridPixels, fm.horizontalAdvance(QStringLiteral("00:00:00")) + kTimeLabelGap);
+    m_timeLabelSpan =
+        std::max(kTimeGridPixels, fm.horizontalAdvance(QStringLiteral("00:00:00")) + kTimeLabelGap);
     // With fonts whose labels fit the margins the plot is exactly the resized one.
     m_plotRect = m_resizedRect;
     const int bottomNeed = bottomMarginNeeded(fm);

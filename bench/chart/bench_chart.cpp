@@ -109,9 +109,10 @@ int main(int argc, char** argv)
         const int runs = points >= 10000000 ? 7 : points >= 1000000 ? 9 : 21;
         double bytesPerPoint = 0;
         auto chart = makeChart(points, &bytesPerPoint);
-        std::printf("series memory %9d points  %6.1f bytes per point (points, labels, values, envelope %.2f)\n",
-                    points, bytesPerPoint,
-                    double(sizeof(double)) + 16.0 / 64 * 4 / 3); // values + blocks of 64, 4 per level
+        std::printf(
+            "series memory %9d points  %6.1f bytes per point (points, labels, values, envelope %.2f)\n",
+            points, bytesPerPoint,
+            double(sizeof(double)) + 16.0 / 64 * 4 / 3); // values + blocks of 64, 4 per level
 
         // Setting the left margin marks the whole chart for rebuilding, as a resize does.
         auto rebuild = [&] {
@@ -157,14 +158,18 @@ int main(int argc, char** argv)
         const int from = plot.left() + plot.width() / 3;
         const int to = from + std::max(2, plot.width() / 100);
         auto zoom = [&] {
-            send(chart.get(), QEvent::MouseButtonPress, from, plot.top() + 10, Qt::LeftButton, Qt::LeftButton);
+            send(chart.get(), QEvent::MouseButtonPress, from, plot.top() + 10, Qt::LeftButton,
+                 Qt::LeftButton);
             send(chart.get(), QEvent::MouseMove, to, plot.bottom() - 10, Qt::NoButton, Qt::LeftButton);
-            send(chart.get(), QEvent::MouseButtonRelease, to, plot.bottom() - 10, Qt::LeftButton, Qt::NoButton);
+            send(chart.get(), QEvent::MouseButtonRelease, to, plot.bottom() - 10, Qt::LeftButton,
+                 Qt::NoButton);
             chart->repaint();
         };
         auto unzoom = [&] {
-            send(chart.get(), QEvent::MouseButtonPress, from, plot.top() + 10, Qt::LeftButton, Qt::LeftButton);
-            send(chart.get(), QEvent::MouseButtonRelease, from, plot.top() + 10, Qt::LeftButton, Qt::NoButton);
+            send(chart.get(), QEvent::MouseButtonPress, from, plot.top() + 10, Qt::LeftButton,
+                 Qt::LeftButton);
+            send(chart.get(), QEvent::MouseButtonRelease, from, plot.top() + 10, Qt::LeftButton,
+                 Qt::NoButton);
             chart->repaint();
         };
         auto zoomOnce = [&] {

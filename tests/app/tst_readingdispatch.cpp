@@ -69,14 +69,14 @@ void TestReadingDispatch::chartPointsAndLabels_data()
     const double gap = qQNaN();
     FrameBuilder::LiveFrame over = resistanceFrame("1234", 1);
     over.overRange = 1;
-    QTest::newRow("resistance over range") << FrameBuilder::live(over) << "chart" << gap << " OL G\u03A9 1000V"
-                                           << false;
+    QTest::newRow("resistance over range")
+        << FrameBuilder::live(over) << "chart" << gap << " OL G\u03A9 1000V" << false;
     QTest::newRow("blank resistance display")
         << FrameBuilder::live(resistanceFrame("", 0)) << "chart" << gap << " --- M\u03A9 1000V" << false;
     FrameBuilder::LiveFrame voltOver = voltageFrame("123.4", true);
     voltOver.overRange = 1;
-    QTest::newRow("voltage over range") << FrameBuilder::live(voltOver) << "chartVolt" << gap << " OL  VDC"
-                                        << false;
+    QTest::newRow("voltage over range")
+        << FrameBuilder::live(voltOver) << "chartVolt" << gap << " OL  VDC" << false;
     FrameBuilder::LiveFrame voltUnder = voltageFrame("123.4", true, true);
     voltUnder.overRange = 1;
     QTest::newRow("negative voltage over range")

@@ -326,15 +326,17 @@ void TestChartRender::labelsFitTheMargins()
     // Time labels under their ticks, the time title below them with its baseline in the widget.
     // The second one: the first may meet the lowest value label at the plot's corner.
     QVERIFY(chart.xGridCount() > 1);
-    const QImage second = referenceText(QTime(10, 0, chart.xGridPoints()).toString(QStringLiteral("hh:mm:ss")));
+    const QImage second =
+        referenceText(QTime(10, 0, chart.xGridPoints()).toString(QStringLiteral("hh:mm:ss")));
     QVERIFY(showsAt(img, second, int(chart.xGridPixels() + plot.left() + 0.5) - second.width() / 2,
                     plot.bottom() + 7));
     const int bottomMargin = chart.height() - 1 - plot.bottom();
     const int titleTop = plot.bottom() + h + (bottomMargin - h) / 2;
     QVERIFY(titleTop >= plot.bottom() + 7 + h);
-    QVERIFY(titleTop + fm.ascent() <= chart.height());
-    QVERIFY(showsAt(img, referenceText(chart.xTitle()), plot.left() + plot.width() / 2 - titleWidth, titleTop) ||
-            titleTop + h > chart.height());
+    QVERIFY(titleTop + fm.ascent() <= chart.height() - 1);
+    QVERIFY(
+        showsAt(img, referenceText(chart.xTitle()), plot.left() + plot.width() / 2 - titleWidth, titleTop) ||
+        titleTop + h > chart.height());
 }
 
 void TestChartRender::timeLabelsAndTitles()

@@ -692,9 +692,15 @@ void DMMChart::drawLine(QPainter& painter, const ChartLine* series)
 
     // Many points per column: all vertices of a column share its x, so the literal polyline
     // covers exactly its minimum to its maximum there, entered at its first point and left at
-    // its last. Those four vertices per column draw the same pixels.
-    run.reserve(4 * (m_plotRect.width() + 2));
+    // its last. A one-pixel-wide rectangle fills that span at a fraction of a stroke's cost;
+    // lines join each column's last point to the next column's first. The window's last column
+    // is stroked as the polyline ends, without its final pixel.
+    QVector<QRect> spans;
+    QVector<QLine> joins;
+    spans.reserve(m_plotRect.width() + 2);
+    joins.reserve(m_plotRect.width() + 2);
     bool joinable = false;
+    QPoint previousLast;
     int a = 0;
     while (a < n) {
         const int column = columnOf(a);
@@ -712,21 +718,32 @@ void DMMChart::drawLine(QPainter& painter, const ChartLine* series)
         double lo = 0.0;
         double hi = 0.0;
         if (!envelope.range(first + a, first + b, lo, hi)) {
-            flush();
             joinable = false;
         } else {
-            if (!joinable || MinMaxEnvelope::isGap(firstValue))
-                flush();
-            if (!MinMaxEnvelope::isGap(firstValue))
-                run.append(QPoint(column, rowOf(firstValue)));
-            run.append(QPoint(column, rowOf(lo)));
-            run.append(QPoint(column, rowOf(hi)));
+            const bool entered = joinable && !MinMaxEnvelope::isGap(firstValue);
+            if (next == n) {
+                if (entered)
+                    run.append(previousLast);
+                if (!MinMaxEnvelope::isGap(firstValue))
+                    run.append(QPoint(column, rowOf(firstValue)));
+                run.append(QPoint(column, rowOf(lo)));
+                run.append(QPoint(column, rowOf(hi)));
+                if (!MinMaxEnvelope::isGap(lastValue))
+                    run.append(QPoint(column, rowOf(lastValue)));
+            } else {
+                if (entered)
+                    joins.append(QLine(previousLast, QPoint(column, rowOf(firstValue))));
+                const int top = rowOf(hi);
+                spans.append(QRect(column, top, 1, rowOf(lo) - top + 1));
+            }
             joinable = !MinMaxEnvelope::isGap(lastValue);
-            if (joinable)
-                run.append(QPoint(column, rowOf(lastValue)));
+            previousLast = QPoint(column, joinable ? rowOf(lastValue) : 0);
         }
         a = next;
     }
+    for (const QRect& span : qAsConst(spans))
+        painter.fillRect(span, series->color());
+    painter.drawLines(joins);
     flush();
 }
 

@@ -13,12 +13,22 @@
 
 namespace {
 
+// Over range and a blank display carry no number: the chart breaks its curve there rather than
+// plot a zero, which would read as a dead short.
+double plottedValue(const DmmData& d, double value)
+{
+    const QString& text = d.valueText();
+    if (text == QLatin1String(" OL ") || text == QLatin1String(" -OL ") || text == QLatin1String(" --- "))
+        return qQNaN();
+    return value;
+}
+
 // Resistance points are plotted in megaohms whatever range the tester was on.
 ChartPoint* resistancePoint(const DmmData& d, const QDateTime& time)
 {
     auto* p = new ChartPoint;
     p->time = time;
-    p->value = d.value() * qPow(10.0, 3.0 * d.unitIndex());
+    p->value = plottedValue(d, d.value() * qPow(10.0, 3.0 * d.unitIndex()));
     p->label = QStringLiteral("%1%2%3 %4V")
                    .arg(d.valueText(), d.unitPrefix(), QStringLiteral("\u03A9"))
                    .arg(d.outputVoltage());
@@ -29,7 +39,7 @@ ChartPoint* voltagePoint(const DmmData& d)
 {
     auto* p = new ChartPoint;
     p->time = d.receiveTime();
-    p->value = d.value();
+    p->value = plottedValue(d, d.value());
     p->label =
         QStringLiteral("%1 V%2").arg(d.valueText(), d.isDC() ? QStringLiteral("DC") : QStringLiteral("AC"));
     return p;

@@ -10,14 +10,18 @@
 #include <QString>
 
 class ChartLine;
+class QFontMetrics;
 class QPainter;
 class QTimer;
 struct ChartPoint;
 
 // Time chart of one kind of reading. The time axis is an index axis: every visible point owns
-// an equal slot of the plot width. Drawn from four cached layers so that hovering and dragging
-// never redraw axes or curves. Hover shows an indicator; a drag right-and-down zooms, any other
-// drag returns to following all points.
+// an equal slot of the plot width. Drawn from four cached layers, at the screen's pixel density,
+// so that hovering and dragging never redraw axes or curves. A window with more points than
+// pixel columns is drawn from the series' min/max envelope, one segment per column, so a
+// rebuild costs the plot width, not the point count. Values that are not finite (over range,
+// blank) break the curve. Hover shows an indicator; a drag right-and-down zooms, any other drag
+// returns to following all points; the wheel zooms around the pointer.
 class DMMChart : public QFrame
 {
     Q_OBJECT
@@ -37,6 +41,9 @@ public:
     void setYTitle(const QString& title);
     void setXTitle(const QString& title);
     void setDecimals(int decimals);
+    // Draws the literal polyline through every visible point however many there are, instead of
+    // the envelope; for measuring what the envelope saves.
+    void setLiteralCurve(bool literal);
 
     // Points per time-grid step: the first of 1, 2, 3, 5, 10, 20, 30, 40, then multiples of 50,
     // that spans at least minPixels. 0 when no step can (pixelsPerPoint not positive).
@@ -49,6 +56,9 @@ public:
     int indexAtX(int x) const;
     // Pixel row of the value 0.
     int zeroY() const;
+    // The margins the labels and titles need with the given font; the plot keeps at least these.
+    int leftMarginNeeded(const QFontMetrics& fm) const;
+    int bottomMarginNeeded(const QFontMetrics& fm) const;
 
     int marginLeft() const { return m_marginLeft; }
     int marginRight() const { return m_marginRight; }
@@ -93,9 +103,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void prepareRebuild();
+    void prepareRebuild(const QFontMetrics& fm);
+    void makeGridLayer(const QSize& size);
     void computeScale();
     void computeGrid();
     void drawAxes(QPainter& painter);
@@ -109,6 +121,11 @@ private:
     int m_marginTop = 40;
     int m_marginBottom = 40;
     QRect m_plotRect;
+    // The plot as the last resize set it from the margins; labels that need more room than the
+    // margins give narrow it at the rebuild.
+    QRect m_resizedRect;
+    // Least pixels between time-grid lines: 80, or more where the time labels need it.
+    int m_timeLabelSpan = 80;
     QList<ChartLine*> m_lines;
     QPixmap m_gridLayer;
     QPixmap m_curveLayer;
@@ -144,4 +161,5 @@ private:
     QString m_xTitle;
     QString m_yTitle;
     int m_decimals = 2;
+    bool m_literalCurve = false;
 };

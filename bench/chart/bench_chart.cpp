@@ -1,12 +1,17 @@
-// Cost of redrawing the time chart at growing point counts. Prints figures only: a slow or busy
-// machine gives larger figures, never a failure.
+// Cost of the time chart at growing point counts, each figure beside the same operation with
+// the literal polyline through every point (the chart's literal mode) measured in the same run.
+// Prints figures only: a slow or busy machine gives larger figures, never a failure.
+//   bench_chart [largest point count, default 10000000]
+#include "chartline.h"
 #include "chartpoint.h"
 #include "dmmchart.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QtTest>
+
+#include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,19 +21,24 @@
 
 namespace {
 
-const QSize chartSize(900, 500);
+const QSize kChartSize(900, 500);
 
 ChartPoint* makePoint(qint64 second, double value, const QVariant& label)
 {
     auto* p = new ChartPoint;
-    // UTC keeps setting up a million points quick; only a few labels are ever formatted.
+    // UTC keeps setting up millions of points quick; only a few labels are ever formatted.
     p->time = QDateTime::fromSecsSinceEpoch(1704096000 + second, Qt::UTC);
     p->value = value;
     p->label = label;
     return p;
 }
 
-std::unique_ptr<DMMChart> makeChart(int points)
+double heapBytes()
+{
+    return double(mallinfo2().uordblks);
+}
+
+std::unique_ptr<DMMChart> makeChart(int points, double* bytesPerPoint)
 {
     auto chart = std::make_unique<DMMChart>();
     chart->setMarginLeft(70);
@@ -36,10 +46,14 @@ std::unique_ptr<DMMChart> makeChart(int points)
     chart->setXTitle(QStringLiteral("Time"));
     chart->setYTitle(QStringLiteral("Value(V)"));
     chart->setDecimals(2);
-    const QVariant label = QStringLiteral("123.4 VDC");
+    const double before = heapBytes();
+    // Every point has a label of its own, as the dispatch makes them.
     for (int k = 0; k < points; ++k)
-        chart->addPoint(makePoint(k, 500.0 + 400.0 * std::sin(k / 500.0) + (k % 7), label), 0);
-    chart->resize(chartSize);
+        chart->addPoint(makePoint(k, 500.0 + 400.0 * std::sin(k / 500.0) + (k % 7),
+                                  QString::number(k % 1000) + QStringLiteral(".0 VDC")),
+                        0);
+    *bytesPerPoint = (heapBytes() - before) / points;
+    chart->resize(kChartSize);
     chart->show();
     if (!QTest::qWaitForWindowExposed(chart.get()))
         std::printf("   (window not exposed: figures include no screen flush)\n");
@@ -47,26 +61,36 @@ std::unique_ptr<DMMChart> makeChart(int points)
     return chart;
 }
 
-// Runs step `runs` times and prints min, median and max in milliseconds.
-void measure(const char* what, int points, int runs, const std::function<void()>& step)
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// CPU-time median of `runs` runs of step, in milliseconds.
+double median(int runs, const std::function<void()>& step)
 {
     QVector<double> ms;
-    QElapsedTimer timer;
     for (int i = 0; i < runs; ++i) {
-        timer.start();
+        const double start = cpuMs();
         step();
-        ms << timer.nsecsElapsed() / 1e6;
+        ms << cpuMs() - start;
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-28s %8d points  min %8.2f ms  median %8.2f ms  max %8.2f ms  (%d runs)\n", what, points,
-                ms.first(), ms.at(ms.size() / 2), ms.last(), runs);
+    return ms.at(ms.size() / 2);
+}
+
+void report(const char* what, int points, double envelope, double literal)
+{
+    std::printf("%-32s %9d points  %9.3f ms   literal %9.3f ms   ratio %7.1f x\n", what, points, envelope,
+                literal, envelope > 0 ? literal / envelope : 0.0);
     std::fflush(stdout);
 }
 
-void moveTo(QWidget* w, int x, int y)
+void send(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
-    QMouseEvent e(QEvent::MouseMove, QPoint(x, y), w->mapToGlobal(QPoint(x, y)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
+    QMouseEvent e(type, QPoint(x, y), w->mapToGlobal(QPoint(x, y)), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
@@ -77,35 +101,96 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int largest = argc > 1 ? std::max(10000, QString(argv[1]).toInt()) : 10000000;
 
-    std::printf("DMMChart %dx%d, Release build, platform %s\n", chartSize.width(), chartSize.height(),
+    std::printf("DMMChart %dx%d, platform %s, CPU-time medians\n", kChartSize.width(), kChartSize.height(),
                 qPrintable(QGuiApplication::platformName()));
-    const QVariant label = QStringLiteral("777.0 VDC");
-    for (int points : {10000, 100000, 1000000}) {
-        const int runs = points >= 1000000 ? 7 : points >= 100000 ? 15 : 40;
-        QElapsedTimer setup;
-        setup.start();
-        auto chart = makeChart(points);
-        std::printf("%-28s %8d points  %8.0f ms\n", "set-up (add + first paint)", points,
-                    setup.nsecsElapsed() / 1e6);
+    for (int points = 10000; points <= largest; points *= 10) {
+        const int runs = points >= 10000000 ? 7 : points >= 1000000 ? 9 : 21;
+        double bytesPerPoint = 0;
+        auto chart = makeChart(points, &bytesPerPoint);
+        std::printf(
+            "series memory %9d points  %6.1f bytes per point (points, labels, values, envelope %.2f)\n",
+            points, bytesPerPoint,
+            double(sizeof(double)) + 16.0 / 64 * 4 / 3); // values + blocks of 64, 4 per level
 
         // Setting the left margin marks the whole chart for rebuilding, as a resize does.
-        measure("full rebuild + repaint", points, runs, [&] {
+        auto rebuild = [&] {
             chart->setMarginLeft(70);
             chart->repaint();
-        });
-        qint64 next = points;
-        measure("addPoint + repaint", points, runs, [&] {
+        };
+        double fast = median(runs, rebuild);
+        chart->setLiteralCurve(true);
+        double literal = median(runs, rebuild);
+        chart->setLiteralCurve(false);
+        report("full rebuild + repaint", points, fast, literal);
+
+        qint64 next = chart->line(0)->pointCount();
+        const QVariant label = QStringLiteral("777.0 VDC");
+        auto add = [&] {
             chart->addPoint(makePoint(next++, 777.0, label), 0);
             chart->repaint();
-        });
+        };
+        fast = median(runs, add);
+        chart->setLiteralCurve(true);
+        literal = median(runs, add);
+        chart->setLiteralCurve(false);
+        report("addPoint + repaint, following", points, fast, literal);
+
         // Hover onto a new point: the cached layers are reused, only the indicator is drawn.
         int x = 100;
-        measure("hover to new point + repaint", points, runs, [&] {
+        auto hover = [&] {
             x = x == 100 ? 600 : 100;
-            moveTo(chart.get(), x, 200);
+            send(chart.get(), QEvent::MouseMove, x, 200, Qt::NoButton, Qt::NoButton);
             chart->repaint();
-        });
+        };
+        fast = median(runs, hover);
+        chart->setLiteralCurve(true);
+        chart->repaint();
+        literal = median(runs, hover);
+        chart->setLiteralCurve(false);
+        chart->repaint();
+        report("hover to a new point + repaint", points, fast, literal);
+
+        // A drag over one hundredth of the plot's width, from following; the click that returns
+        // to following is not timed.
+        const QRect plot = chart->plotRect();
+        const int from = plot.left() + plot.width() / 3;
+        const int to = from + std::max(2, plot.width() / 100);
+        auto zoom = [&] {
+            send(chart.get(), QEvent::MouseButtonPress, from, plot.top() + 10, Qt::LeftButton,
+                 Qt::LeftButton);
+            send(chart.get(), QEvent::MouseMove, to, plot.bottom() - 10, Qt::NoButton, Qt::LeftButton);
+            send(chart.get(), QEvent::MouseButtonRelease, to, plot.bottom() - 10, Qt::LeftButton,
+                 Qt::NoButton);
+            chart->repaint();
+        };
+        auto unzoom = [&] {
+            send(chart.get(), QEvent::MouseButtonPress, from, plot.top() + 10, Qt::LeftButton,
+                 Qt::LeftButton);
+            send(chart.get(), QEvent::MouseButtonRelease, from, plot.top() + 10, Qt::LeftButton,
+                 Qt::NoButton);
+            chart->repaint();
+        };
+        auto zoomOnce = [&] {
+            const double start = cpuMs();
+            zoom();
+            const double ms = cpuMs() - start;
+            unzoom();
+            return ms;
+        };
+        auto zoomMedian = [&] {
+            QVector<double> ms;
+            for (int i = 0; i < runs; ++i)
+                ms << zoomOnce();
+            std::sort(ms.begin(), ms.end());
+            return ms.at(ms.size() / 2);
+        };
+        fast = zoomMedian();
+        chart->setLiteralCurve(true);
+        literal = zoomMedian();
+        chart->setLiteralCurve(false);
+        report("zoom to 1 % + repaint", points, fast, literal);
     }
     return 0;
 }

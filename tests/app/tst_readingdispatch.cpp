@@ -64,6 +64,27 @@ void TestReadingDispatch::chartPointsAndLabels_data()
     stored.measureTime = QDateTime(QDate(2023, 2, 3), QTime(4, 5, 6));
     QTest::newRow("stored record keeps its leading zero and 0V")
         << FrameBuilder::stored(stored) << "chart" << 5.67 << "05.67M\u03A9 0V" << true;
+
+    // No number to plot: the point breaks the curve (not a number) and keeps its label.
+    const double gap = qQNaN();
+    FrameBuilder::LiveFrame over = resistanceFrame("1234", 1);
+    over.overRange = 1;
+    QTest::newRow("resistance over range")
+        << FrameBuilder::live(over) << "chart" << gap << " OL G\u03A9 1000V" << false;
+    QTest::newRow("blank resistance display")
+        << FrameBuilder::live(resistanceFrame("", 0)) << "chart" << gap << " --- M\u03A9 1000V" << false;
+    FrameBuilder::LiveFrame voltOver = voltageFrame("123.4", true);
+    voltOver.overRange = 1;
+    QTest::newRow("voltage over range")
+        << FrameBuilder::live(voltOver) << "chartVolt" << gap << " OL  VDC" << false;
+    FrameBuilder::LiveFrame voltUnder = voltageFrame("123.4", true, true);
+    voltUnder.overRange = 1;
+    QTest::newRow("negative voltage over range")
+        << FrameBuilder::live(voltUnder) << "chartVolt" << gap << " -OL  VDC" << false;
+    FrameBuilder::StoredFrame storedOver = stored;
+    storedOver.overRange = 1;
+    QTest::newRow("stored record over range")
+        << FrameBuilder::stored(storedOver) << "chart" << gap << " OL M\u03A9 0V" << true;
 }
 
 void TestReadingDispatch::chartPointsAndLabels()
@@ -79,7 +100,10 @@ void TestReadingDispatch::chartPointsAndLabels()
     f.feed(frame);
     const QList<ChartPoint*> points = pointsOf(f, qPrintable(chart));
     QCOMPARE(points.size(), 1);
-    QCOMPARE(points[0]->value, value);
+    if (qIsNaN(value))
+        QVERIFY2(qIsNaN(points[0]->value), qPrintable(QString::number(points[0]->value)));
+    else
+        QCOMPARE(points[0]->value, value);
     QCOMPARE(points[0]->label.toString(), label);
     if (measureTimeOnAxis)
         QCOMPARE(points[0]->time, QDateTime(QDate(2023, 2, 3), QTime(4, 5, 6)));

@@ -25,6 +25,13 @@ QPoint at(const DMMChart& chart, int x, int y)
     return chart.plotRect().topLeft() + QPoint(x, y);
 }
 
+void wheel(DMMChart& chart, const QPoint& pos, int delta)
+{
+    QWheelEvent e(QPointF(pos), QPointF(chart.mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&chart, &e);
+}
+
 QTimer* indicatorTimer(DMMChart& chart)
 {
     return chart.findChild<QTimer*>(QStringLiteral("tmrIndicator"));
@@ -43,6 +50,8 @@ class TestChartInteraction : public QObject
 {
     Q_OBJECT
 private slots:
+    // The geometry below assumes value labels that fit the default margins.
+    void initTestCase() { useCompactFont(); }
     void indexAtX_data();
     void indexAtX();
     void hoverMovesIndicatorOnlyToNewPoints();
@@ -57,6 +66,10 @@ private slots:
     void addPointWhileHeld_data();
     void addPointWhileHeld();
     void resizeKeepsZoomWindow();
+    void wheelZoomsAroundPointer_data();
+    void wheelZoomsAroundPointer();
+    void wheelOutReturnsToFollowing();
+    void wheelWithoutWindow();
     void clearPointsDuringZoom();
     void clearPointsDuringDrag();
     void saveImage_data();
@@ -370,6 +383,91 @@ void TestChartInteraction::resizeKeepsZoomWindow()
     QCOMPARE(chart.firstIndex(), 10);
     QCOMPARE(chart.lastIndex(), 49);
     QCOMPARE(chart.xScale(), 22.5);
+}
+
+void TestChartInteraction::wheelZoomsAroundPointer_data()
+{
+    QTest::addColumn<int>("x"); // plot coordinates of the pointer
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    // One notch in: 80 of the 100 points, the point under the pointer stays under it.
+    QTest::addRow("middle") << 350 << 10 << 89;
+    QTest::addRow("left edge") << 0 << 0 << 79;
+    QTest::addRow("right edge") << 700 << 20 << 99;
+    QTest::addRow("a quarter in") << 175 << 5 << 84;
+}
+
+void TestChartInteraction::wheelZoomsAroundPointer()
+{
+    QFETCH(int, x);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    DMMChart chart;
+    QVERIFY(setUp(chart));
+    const int before = chart.indexAtX(x);
+    wheel(chart, at(chart, x, 100), 120);
+    QVERIFY(chart.isZoomHold());
+    snapshot(chart);
+    QCOMPARE(chart.firstIndex(), first);
+    QCOMPARE(chart.lastIndex(), last);
+    QVERIFY(std::abs(chart.firstIndex() + chart.indexAtX(x) - before) <= 1);
+
+    // The held window is the drag zoom's: new points stay out of it, a click ends it.
+    fill(chart, {1, 2});
+    snapshot(chart);
+    QCOMPARE(chart.lastIndex(), last);
+    drag(&chart, at(chart, 200, 200), at(chart, 200, 200));
+    snapshot(chart);
+    QVERIFY(!chart.isZoomHold());
+    QCOMPARE(chart.lastIndex(), 101);
+}
+
+void TestChartInteraction::wheelOutReturnsToFollowing()
+{
+    DMMChart chart;
+    QVERIFY(setUp(chart));
+    zoomTo10to49(chart);
+    wheel(chart, at(chart, 350, 100), -120);
+    snapshot(chart);
+    QVERIFY(chart.isZoomHold());
+    QCOMPARE(chart.lastIndex() - chart.firstIndex() + 1, 50);
+    // 63, 79, 99, then past all points: following again.
+    for (int i = 0; i < 4; ++i)
+        wheel(chart, at(chart, 350, 100), -120);
+    snapshot(chart);
+    QVERIFY(!chart.isZoomHold());
+    QCOMPARE(chart.firstIndex(), 0);
+    QCOMPARE(chart.lastIndex(), 99);
+    // Zooming in never goes below two points.
+    for (int i = 0; i < 40; ++i) {
+        wheel(chart, at(chart, 350, 100), 120);
+        snapshot(chart);
+    }
+    QVERIFY(chart.isZoomHold());
+    QCOMPARE(chart.lastIndex() - chart.firstIndex() + 1, 2);
+}
+
+void TestChartInteraction::wheelWithoutWindow()
+{
+    // No points, one point, and a wheel during a drag: nothing changes.
+    DMMChart chart;
+    QVERIFY(showWithPlot(chart, 700, 400));
+    snapshot(chart);
+    wheel(chart, at(chart, 350, 100), 120);
+    QVERIFY(!chart.isZoomHold());
+    fill(chart, {5});
+    snapshot(chart);
+    wheel(chart, at(chart, 350, 100), 120);
+    wheel(chart, at(chart, 350, 100), -120);
+    snapshot(chart);
+    QVERIFY(!chart.isZoomHold());
+    QCOMPARE(chart.lastIndex(), 0);
+    fill(chart, ramp(20, 3));
+    snapshot(chart);
+    chartfixture::press(&chart, at(chart, 100, 100));
+    wheel(chart, at(chart, 350, 100), 120);
+    QVERIFY(!chart.isZoomHold());
+    release(&chart, at(chart, 100, 100));
 }
 
 void TestChartInteraction::clearPointsDuringZoom()

@@ -92,11 +92,15 @@ class TestChartRender : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { useCompactFont(); }
+    void cleanup() { useCompactFont(); }
     void emptyChartShowsAxesAndTitlesOnly_data();
     void emptyChartShowsAxesAndTitlesOnly();
     void axesGridAndCurve();
     void valueLabels_data();
     void valueLabels();
+    void zeroLabelOnce();
+    void labelsFitTheMargins_data();
+    void labelsFitTheMargins();
     void timeLabelsAndTitles();
     void indicator_data();
     void indicator();
@@ -241,6 +245,98 @@ void TestChartRender::valueLabels()
     const int x = chart.plotRect().left() - 5 - ref.width() - 2;
     QVERIFY2(x >= 0, "the label does not fit in the left margin with this font");
     QVERIFY2(showsAt(img, ref, x, y - metrics().height() / 2), qPrintable(text));
+}
+
+void TestChartRender::zeroLabelOnce()
+{
+    DMMChart chart;
+    setUpTitled(chart);
+    fill(chart, ramp(100, 550));
+    QVERIFY(showWithPlot(chart, 700, 400));
+    const QImage img = snapshot(chart);
+    const QImage ref = referenceText(QStringLiteral("0.00"));
+    const int x = chart.plotRect().left() - 7 - ref.width();
+    const int y = chart.zeroY() - metrics().height() / 2;
+    QVERIFY(showsAt(img, ref, x, y));
+    // No minus sign of a negated zero left of it.
+    const int minus = metrics().horizontalAdvance(QStringLiteral("-"));
+    QVERIFY(!hasInk(img, QRect(x - minus - 2, y, minus + 2, ref.height())));
+}
+
+void TestChartRender::labelsFitTheMargins_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<bool>("grows");
+    QTest::addRow("12 px, hundreds") << 12 << 550.0 << false;
+    QTest::addRow("24 px, hundreds") << 24 << 550.0 << true;
+    QTest::addRow("24 px, hundreds of k") << 24 << 816200.0 << true;
+}
+
+void TestChartRender::labelsFitTheMargins()
+{
+    QFETCH(int, pixelSize);
+    QFETCH(double, top);
+    QFETCH(bool, grows);
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    QApplication::setFont(font);
+    const QFontMetrics fm{QFont()};
+    const int h = fm.height();
+
+    DMMChart chart;
+    setUpTitled(chart);
+    fill(chart, ramp(20, top));
+    QVERIFY(showWithPlot(chart, 700, 400));
+    const QImage img = snapshot(chart);
+    const QRect plot = chart.plotRect();
+    QCOMPARE(plot.left() > 70, grows);
+    QCOMPARE(plot.bottom() < chart.height() - 1 - 50, grows);
+    QCOMPARE(plot.right(), chart.width() - 1 - 20);
+
+    // Every value label whole, right-aligned at its tick, inside the widget and clear of the
+    // rotated title.
+    const int ref = fm.horizontalAdvance(QStringLiteral("000.0k "));
+    const int titleRight = (plot.left() - ref) / 2 - h / 2 + h;
+    QVERIFY(titleRight - h >= 0);
+    const int titleWidth = fm.horizontalAdvance(chart.yTitle());
+    const int titleBottom = titleWidth / 2 + plot.height() / 2 + plot.top();
+    QVERIFY(chart.yGridCountPos() > 2);
+    for (int j = 0; j <= chart.yGridCountPos(); ++j) {
+        double v = j * chart.yGridValue();
+        QString suffix;
+        if (v >= 1000000) {
+            v /= 1000000;
+            suffix = "M";
+        } else if (v >= 1000) {
+            v /= 1000;
+            suffix = "k";
+        }
+        const QString text = QString::number(v, 'f', 2) + suffix;
+        const QImage label = referenceText(text);
+        const int x = plot.left() - 7 - label.width();
+        const int y = int(chart.zeroY() - j * chart.yGridPixels()) - h / 2;
+        QVERIFY2(x >= 0, qPrintable(text));
+        // A label low enough to meet the first time label is checked for its place only.
+        if (y + h <= plot.bottom() + 7)
+            QVERIFY2(showsAt(img, label, x, y), qPrintable(text));
+        if (y <= titleBottom && y + h > titleBottom - titleWidth)
+            QVERIFY2(x >= titleRight, qPrintable(text));
+    }
+    // Time labels under their ticks, the time title below them with its baseline in the widget.
+    // The second one: the first may meet the lowest value label at the plot's corner.
+    QVERIFY(chart.xGridCount() > 1);
+    const QImage second =
+        referenceText(QTime(10, 0, chart.xGridPoints()).toString(QStringLiteral("hh:mm:ss")));
+    QVERIFY(showsAt(img, second, int(chart.xGridPixels() + plot.left() + 0.5) - second.width() / 2,
+                    plot.bottom() + 7));
+    const int bottomMargin = chart.height() - 1 - plot.bottom();
+    const int titleTop = plot.bottom() + h + (bottomMargin - h) / 2;
+    QVERIFY(titleTop >= plot.bottom() + 7 + h);
+    QVERIFY(titleTop + fm.ascent() <= chart.height() - 1);
+    QVERIFY(
+        showsAt(img, referenceText(chart.xTitle()), plot.left() + plot.width() / 2 - titleWidth, titleTop) ||
+        titleTop + h > chart.height());
 }
 
 void TestChartRender::timeLabelsAndTitles()

@@ -8,6 +8,8 @@ class TestChartSeries : public QObject
 {
     Q_OBJECT
 private slots:
+    // The geometry below assumes value labels that fit the default margins.
+    void initTestCase() { useCompactFont(); }
     void construction();
     void computations_data();
     void computations();

@@ -329,8 +329,14 @@ void TestEndToEnd::everyFrameOneRow()
             const DmmData& d = *expected.frames[rowToFrame[r]].record;
             const QString label = p->label.toString();
             QVERIFY2(label.startsWith(model.index(r, 2).data().toString()), qPrintable(label));
+            // Over range and blank readings have no number to plot: their points break the curve.
+            const QString text = d.valueText();
+            const bool noNumber = text == " OL " || text == " -OL " || text == " --- ";
             const double value = voltage ? d.value() : d.value() * std::pow(1000.0, d.unitIndex());
-            QCOMPARE(p->value, value);
+            if (noNumber)
+                QVERIFY2(std::isnan(p->value), qPrintable(label));
+            else
+                QCOMPARE(p->value, value);
             if (d.dataType() == 0)
                 QCOMPARE(p->time, d.measureTime());
             else

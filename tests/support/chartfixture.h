@@ -17,7 +17,8 @@ namespace chartfixture {
 
 inline QDateTime baseTime()
 {
-    return QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0));
+    // UTC: local time would read the time zone files for every point of a long series.
+    return QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0), Qt::UTC);
 }
 
 inline ChartPoint* point(int second, double value, const QString& label = QString())

@@ -1,0 +1,120 @@
+#include "minmaxenvelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const int kLeafSize = 64;
+const int kFanOut = 4;
+
+} // namespace
+
+MinMaxEnvelope::MinMaxEnvelope()
+{
+    clear();
+}
+
+MinMaxEnvelope::Bounds MinMaxEnvelope::empty()
+{
+    return {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+}
+
+void MinMaxEnvelope::merge(Bounds& into, const Bounds& b)
+{
+    into.lo = std::min(into.lo, b.lo);
+    into.hi = std::max(into.hi, b.hi);
+}
+
+bool MinMaxEnvelope::isGap(double value)
+{
+    return !std::isfinite(value);
+}
+
+void MinMaxEnvelope::clear()
+{
+    m_values = QVector<double>();
+    m_levels = QVector<QVector<Bounds>>();
+    m_pending = QVector<Bounds>{empty()};
+    m_pendingCount = QVector<int>{0};
+}
+
+void MinMaxEnvelope::append(double value)
+{
+    m_values.append(value);
+    Bounds carry = isGap(value) ? empty() : Bounds{value, value};
+    // A completed block passes its bounds one level up, as a carry runs through a counter.
+    for (int level = 0;; ++level) {
+        if (level == m_pending.size()) {
+            m_pending.append(empty());
+            m_pendingCount.append(0);
+        }
+        merge(m_pending[level], carry);
+        const int full = level == 0 ? kLeafSize : kFanOut;
+        if (++m_pendingCount[level] < full)
+            return;
+        if (level == m_levels.size())
+            m_levels.append(QVector<Bounds>());
+        carry = m_pending.at(level);
+        m_levels[level].append(carry);
+        m_pending[level] = empty();
+        m_pendingCount[level] = 0;
+    }
+}
+
+// Bounds of the complete blocks begin .. end - 1 of a level.
+void MinMaxEnvelope::mergeLevel(int level, int begin, int end, Bounds& into) const
+{
+    while (begin < end) {
+        const QVector<Bounds>& blocks = m_levels.at(level);
+        const bool top = level + 1 >= m_levels.size();
+        if (top || end - begin < 2 * kFanOut) {
+            for (int b = begin; b < end; ++b)
+                merge(into, blocks.at(b));
+            return;
+        }
+        // The ragged ends here, the aligned middle one level up.
+        const int upBegin = (begin + kFanOut - 1) / kFanOut;
+        const int upEnd = std::min(end / kFanOut, m_levels.at(level + 1).size());
+        for (int b = begin; b < upBegin * kFanOut; ++b)
+            merge(into, blocks.at(b));
+        for (int b = upEnd * kFanOut; b < end; ++b)
+            merge(into, blocks.at(b));
+        begin = upBegin;
+        end = upEnd;
+        ++level;
+    }
+}
+
+bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, m_values.size() - 1);
+    if (last < first)
+        return false;
+    Bounds b = empty();
+    const double* v = m_values.constData();
+    auto scan = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (!isGap(v[i])) {
+                b.lo = std::min(b.lo, v[i]);
+                b.hi = std::max(b.hi, v[i]);
+            }
+        }
+    };
+    const int blockBegin = (first + kLeafSize - 1) / kLeafSize;
+    const int blockEnd = m_levels.isEmpty() ? 0 : std::min((last + 1) / kLeafSize, m_levels.first().size());
+    if (blockEnd - blockBegin < 1) {
+        scan(first, last + 1);
+    } else {
+        scan(first, blockBegin * kLeafSize);
+        scan(blockEnd * kLeafSize, last + 1);
+        mergeLevel(0, blockBegin, blockEnd, b);
+    }
+    if (b.lo > b.hi)
+        return false;
+    lo = b.lo;
+    hi = b.hi;
+    return true;
+}

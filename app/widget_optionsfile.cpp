@@ -1,8 +1,10 @@
 // options.xml: window geometry, dock layout and the four sampling options.
 #include "mydmm.h"
 #include "widget.h"
+#include "windowstatecheck.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -15,11 +17,34 @@ QString optionsPath(const QString& dir)
     return dir + QStringLiteral("/options.xml");
 }
 
+// A FIFO would block the start until someone writes to it, a device would feed the reader for
+// ever; a symbolic link to a regular file is fine.
+bool isRegularFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// Saving renames a new file over the old one: never over a FIFO, a device, a directory or a
+// dangling link.
+bool mayReplace(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() || (!info.exists() && !info.isSymLink());
+}
+
 void writeTextElement(QXmlStreamWriter& xml, const QString& name, const QString& text)
 {
     xml.writeStartElement(name);
     xml.writeCharacters(text);
     xml.writeEndElement();
+}
+
+// Qt 5.15 trusts the state blob and may crash on a damaged one; such a blob is ignored and the
+// layout stays as it is.
+void restoreCheckedState(QMainWindow& window, const QByteArray& state)
+{
+    if (WindowStateCheck::forWindow(window).accepts(state, 0))
+        window.restoreState(state, 0);
 }
 
 } // namespace
@@ -28,8 +53,9 @@ void Widget::saveSettings()
 {
     // Written beside the old file and renamed over it only when complete, so a crash or a
     // full disk part-way never leaves a truncated options.xml behind.
-    QSaveFile file(optionsPath(m_settingsDir));
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QString path = optionsPath(m_settingsDir);
+    QSaveFile file(path);
+    if (!mayReplace(path) || !file.open(QIODevice::WriteOnly)) {
         QMessageBox::warning(this, QString(), tr("Can not open file."));
         return;
     }
@@ -57,8 +83,9 @@ void Widget::saveSettings()
 
 void Widget::restoreSettings()
 {
-    QFile file(optionsPath(m_settingsDir));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = optionsPath(m_settingsDir);
+    QFile file(path);
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return;
 
     // Names are matched wherever they stand; only the first run of text of an element counts.
@@ -79,7 +106,7 @@ void Widget::restoreSettings()
         if (current == QLatin1String("Geometry"))
             restoreGeometry(QByteArray::fromHex(text.toLatin1()));
         else if (current == QLatin1String("State"))
-            restoreState(QByteArray::fromHex(text.toLatin1()), 0);
+            restoreCheckedState(*this, QByteArray::fromHex(text.toLatin1()));
         else if (current == QLatin1String("SamplePoints"))
             dmm->setSamplePoints(n);
         else if (current == QLatin1String("Infinite"))

@@ -512,7 +512,7 @@ void TestSettings::damagedStateIgnored()
 // The file a fuzzing run found: Qt 5.15 crashed on its State at every start.
 void TestSettings::fuzzedStateFileKeepsLayout()
 {
-    QVERIFY(QFile::copy(QStringLiteral(KX_REGRESSIONS_DIR "/settings-state-crash.xml"), optionsPath()));
+    QVERIFY(QFile::copy(QStringLiteral(KX_REGRESSIONS_DIR "/settings/state-crash.xml"), optionsPath()));
     auto w = makeWidget(m_dir->path());
     const QString before = layoutOf(*w);
     w->show();

@@ -86,7 +86,13 @@ public:
         // QDateTime would quietly turn a bad time into midnight.
         if (!date.isValid() || !time.isValid())
             return QDateTime();
-        return QDateTime(date, time, Qt::LocalTime);
+        const QDateTime local(date, time, Qt::LocalTime);
+        if (local.isValid())
+            return local;
+        // The tester's clock knows no time zone: a wall time the local zone skips (the hour
+        // clocks spring forward) is kept as shown, with the offset in force before the jump.
+        const int offset = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+        return QDateTime(date, time, Qt::OffsetFromUTC, offset);
     }
 
     void fill(DmmParam& param, int flag, int count) const

@@ -33,7 +33,7 @@ options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$arti
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 inputs=("$work" "fuzz/corpus/$target")
 [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
 exec "build-fuzz/fuzz/fuzz-$target" "${options[@]}" "$@" "${inputs[@]}"

@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QTime>
 #include <QTimerEvent>
+#include <QVector>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -25,6 +27,78 @@ constexpr char kLiveHeader0 = char(0xAB);
 constexpr char kLiveHeader1 = char(0xCD);
 constexpr int kBlankDigit = 0x0A;
 constexpr int kShortLayoutMarker = 0xFF;
+
+// Plausibility of a frame cut from a noisy line: the bytes every real frame carries in a known
+// form. Digit bytes are 0..9 or blank (0x0A), with or without the decimal-point mark; the date and
+// time bytes are plain digits; the resistance range is M, G or T. Everything else in a frame may
+// take any value.
+bool isDigitByte(quint8 b)
+{
+    const int high = b >> 4;
+    return (b & 0x0F) <= kBlankDigit && (high == 0 || high == 5);
+}
+
+struct FieldRule
+{
+    int first;
+    int last;
+    enum Kind
+    {
+        Digits,
+        ClockDigits,
+        Range
+    } kind;
+};
+
+// Byte 62 is the last preset digit or the short-layout marker; either way 57..61 are digits.
+const FieldRule kLiveRules[] = {{5, 9, FieldRule::Digits},   {11, 14, FieldRule::Digits},
+                                {15, 15, FieldRule::Range},  {16, 27, FieldRule::ClockDigits},
+                                {48, 51, FieldRule::Digits}, {54, 61, FieldRule::Digits}};
+const FieldRule kStoredRules[] = {
+    {7, 10, FieldRule::Digits}, {11, 11, FieldRule::Range}, {15, 26, FieldRule::ClockDigits}};
+constexpr int kMaxRange = 2;
+// Where the reading ends: a live candidate whose bytes up to here pass and later ones fail is the
+// head of a real frame with something else behind it; one that fails earlier is cut as ever. A
+// stored candidate that fails anywhere is taken for a torn frame.
+constexpr int kLiveReadingEnd = 16;
+constexpr int kStoredReadingEnd = 0;
+
+// The first of the available bytes of a frame of length bytes at data that no real frame carries,
+// or -1 when all of them could come from the tester.
+int firstImpossibleByte(const char* data, int length, int available)
+{
+    const bool live = length == kLiveFrameSize;
+    int first = -1;
+    const auto note = [&first](int i) {
+        if (first < 0 || i < first)
+            first = i;
+    };
+    const FieldRule* begin = live ? std::begin(kLiveRules) : std::begin(kStoredRules);
+    const FieldRule* end = live ? std::end(kLiveRules) : std::end(kStoredRules);
+    for (const FieldRule* rule = begin; rule != end; ++rule) {
+        for (int i = rule->first; i <= rule->last && i < available; ++i) {
+            const quint8 b = static_cast<quint8>(data[i]);
+            const bool ok = rule->kind == FieldRule::Digits        ? isDigitByte(b)
+                            : rule->kind == FieldRule::ClockDigits ? b <= 9
+                                                                   : b <= kMaxRange;
+            if (!ok) {
+                note(i);
+                break;
+            }
+        }
+    }
+    if (live && available == kLiveFrameSize) {
+        const quint8 marker = static_cast<quint8>(data[62]);
+        if (marker != kShortLayoutMarker && !isDigitByte(marker))
+            note(62);
+    }
+    return first;
+}
+
+bool plausibleFrame(const char* data, int length, int available)
+{
+    return firstImpossibleByte(data, length, available) < 0;
+}
 
 bool debugEnabled()
 {
@@ -86,7 +160,13 @@ public:
         // QDateTime would quietly turn a bad time into midnight.
         if (!date.isValid() || !time.isValid())
             return QDateTime();
-        return QDateTime(date, time, Qt::LocalTime);
+        const QDateTime local(date, time, Qt::LocalTime);
+        if (local.isValid())
+            return local;
+        // The tester's clock knows no time zone: a wall time the local zone skips (the hour
+        // clocks spring forward) is kept as shown, with the offset in force before the jump.
+        const int offset = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+        return QDateTime(date, time, Qt::OffsetFromUTC, offset);
     }
 
     void fill(DmmParam& param, int flag, int count) const
@@ -242,26 +322,89 @@ bool MyDmm::takeFrame()
 {
     if (rxBuffer.size() < kStoredFrameSize)
         return false;
-    // A complete stored record goes first, even when a live reading lies ahead of it.
-    int at = findFrame(kStoredHeader0, kStoredHeader1, kStoredFrameSize);
-    while (at >= 0 && insideLiveRatios(at))
-        at = findFrame(kStoredHeader0, kStoredHeader1, kStoredFrameSize, at + 1);
-    if (at >= 0) {
-        frame = rxBuffer.mid(at, kStoredFrameSize);
-        rxBuffer.remove(at, kStoredFrameSize);
+    int waitingAt = -1;
+    for (;;) {
+        // A complete stored record goes first, even when a live reading lies ahead of it.
+        int at = findFrame(kStoredHeader0, kStoredHeader1, kStoredFrameSize);
+        while (at >= 0 && insideLiveRatios(at))
+            at = findFrame(kStoredHeader0, kStoredHeader1, kStoredFrameSize, at + 1);
+        int length = kStoredFrameSize;
+        if (at < 0 && rxBuffer.size() >= kLiveFrameSize) {
+            at = findFrame(kLiveHeader0, kLiveHeader1, kLiveFrameSize);
+            length = kLiveFrameSize;
+        }
+        if (at < 0)
+            break;
+        int inner = -1;
+        const Candidate verdict = judge(at, length, &inner);
+        if (verdict == Candidate::Torn) {
+            // The header of a frame torn off, with noise or the next frame behind it: search on
+            // from the next header inside it.
+            rxBuffer.remove(at, inner - at);
+            continue;
+        }
+        if (verdict == Candidate::Wait) {
+            waitingAt = inner;
+            break;
+        }
+        frame = rxBuffer.mid(at, length);
+        rxBuffer.remove(at, length);
         return true;
     }
-    if (rxBuffer.size() >= kLiveFrameSize) {
-        at = findFrame(kLiveHeader0, kLiveHeader1, kLiveFrameSize);
-        if (at >= 0) {
-            frame = rxBuffer.mid(at, kLiveFrameSize);
-            rxBuffer.remove(at, kLiveFrameSize);
-            return true;
+    if (rxBuffer.size() > kMaxUnframedBytes) {
+        // Keep a frame that is still arriving behind a torn one; everything in front of it goes.
+        if (waitingAt >= 0)
+            rxBuffer.remove(0, waitingAt);
+        else
+            rxBuffer.clear();
+    }
+    return false;
+}
+
+// A torn frame's header followed by the next frame, or by noise, reads as a frame of its own.
+// - A frame that could be real starting inside a candidate (or with its header on the candidate's
+//   last byte) wins over it: the candidate is dropped once that frame is complete, and waited on
+//   while it is still arriving. A stored header in the ratio bytes of a live frame is left alone
+//   (see insideLiveRatios).
+// - A candidate whose reading passes the checks and whose later bytes cannot be real is a torn
+//   frame with noise behind it: dropped up to the next header once one turns up, held until then.
+// Anything else is cut as ever, implausible or not.
+MyDmm::Candidate MyDmm::judge(int at, int length, int* inner) const
+{
+    const char* buf = rxBuffer.constData();
+    const int size = rxBuffer.size();
+    const int impossible = firstImpossibleByte(buf + at, length, length);
+    const auto headerLength = [buf, size](int j) {
+        if (j + 1 >= size)
+            return 0;
+        if (buf[j] == kLiveHeader0 && buf[j + 1] == kLiveHeader1)
+            return kLiveFrameSize;
+        if (buf[j] == kStoredHeader0 && buf[j + 1] == kStoredHeader1)
+            return kStoredFrameSize;
+        return 0;
+    };
+    for (int j = at + 2; j < at + length; ++j) {
+        const int innerLength = headerLength(j);
+        if (innerLength == 0)
+            continue;
+        if (innerLength == kStoredFrameSize && length == kLiveFrameSize && j - at == kLiveRatiosOffset)
+            continue;
+        const int available = std::min(innerLength, size - j);
+        if (!plausibleFrame(buf + j, innerLength, available))
+            continue;
+        *inner = j;
+        return available == innerLength ? Candidate::Torn : Candidate::Wait;
+    }
+    const int readingEnd = length == kLiveFrameSize ? kLiveReadingEnd : kStoredReadingEnd;
+    if (impossible < readingEnd)
+        return Candidate::Frame;
+    for (int j = at + length; j < size; ++j) {
+        if (headerLength(j) != 0) {
+            *inner = j;
+            return Candidate::Torn;
         }
     }
-    if (rxBuffer.size() > kMaxUnframedBytes)
-        rxBuffer.clear();
-    return false;
+    return Candidate::Wait;
 }
 
 // Bytes 45 and 46 of a live frame, its absorption ratio and polarization index, are the only

@@ -54,9 +54,17 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    enum class Candidate
+    {
+        Frame, // cut it
+        Torn,  // drop its header and search on
+        Wait   // a frame that may be real starts inside it and is not complete yet
+    };
+
     int findFrame(char first, char second, int length, int from = 0) const;
     bool insideLiveRatios(int at) const;
     bool takeFrame();
+    Candidate judge(int at, int length, int* inner) const;
 
     QByteArray rxBuffer;
     QByteArray frame;

@@ -1,8 +1,10 @@
 // options.xml: window geometry, dock layout and the four sampling options.
 #include "mydmm.h"
 #include "widget.h"
+#include "windowstatecheck.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -13,6 +15,21 @@ namespace {
 QString optionsPath(const QString& dir)
 {
     return dir + QStringLiteral("/options.xml");
+}
+
+// A FIFO would block the start until someone writes to it, a device would feed the reader for
+// ever; a symbolic link to a regular file is fine.
+bool isRegularFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// Saving renames a new file over the old one: never over a FIFO, a device, a directory or a
+// dangling link.
+bool mayReplace(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() || (!info.exists() && !info.isSymLink());
 }
 
 void writeTextElement(QXmlStreamWriter& xml, const QString& name, const QString& text)
@@ -28,8 +45,9 @@ void Widget::saveSettings()
 {
     // Written beside the old file and renamed over it only when complete, so a crash or a
     // full disk part-way never leaves a truncated options.xml behind.
-    QSaveFile file(optionsPath(m_settingsDir));
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QString path = optionsPath(m_settingsDir);
+    QSaveFile file(path);
+    if (!mayReplace(path) || !file.open(QIODevice::WriteOnly)) {
         if (!m_quietSettings)
             QMessageBox::warning(this, QString(), tr("Can not open file."));
         return;
@@ -58,8 +76,9 @@ void Widget::saveSettings()
 
 void Widget::restoreSettings()
 {
-    QFile file(optionsPath(m_settingsDir));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = optionsPath(m_settingsDir);
+    QFile file(path);
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return;
 
     // Names are matched wherever they stand; only the first run of text of an element counts.
@@ -102,6 +121,8 @@ void Widget::restoreReachableGeometry(const QByteArray& geometry)
 
 void Widget::restoreStateWithBars(const QByteArray& state)
 {
-    if (restoreState(state, 0))
+    // Qt's own reader can crash on a damaged blob: only a state that fits this window's docks
+    // and toolbars is applied.
+    if (WindowStateCheck::forWindow(*this).accepts(state, 0) && restoreState(state, 0))
         showHiddenBars();
 }

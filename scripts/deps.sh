@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests or the launch need, when any is missing.
-# Usage: scripts/deps.sh build|test|run
+# Usage: scripts/deps.sh build|test|run|fuzz
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libhidapi-dev)
@@ -9,12 +9,15 @@ build_pkgs=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libhidapi-de
 # holds the demo to a tiny file size in the journal's full-disk test.
 test_pkgs=(python3-xlrd python3-olefile file libreoffice-calc-nogui clang-format util-linux)
 run_pkgs=()
+# The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer and sanitizer runtimes.
+fuzz_pkgs=(clang libclang-rt-14-dev)
 
 case "${1:-build}" in
     build) wanted=("${build_pkgs[@]}") ;;
     test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
     run) wanted=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
-    *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
+    fuzz) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
+    *) echo "usage: $0 build|test|run|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

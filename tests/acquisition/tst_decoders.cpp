@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QtTest>
+#include <ctime>
 #include <memory>
 
 Q_DECLARE_METATYPE(FrameBuilder::LiveFrame)
@@ -60,7 +61,50 @@ QVariantList ints(std::initializer_list<int> values)
     return list;
 }
 
+// The tester's clock at one moment, in the local zone TZ names.
+struct ClockCase
+{
+    QByteArray zone;
+    QDate date;
+    QTime time;
+    bool skippedLocally; // the zone's clocks spring forward over this wall time
+};
+
+// Sets the local zone for the C library and Qt's local-time conversions; undone on destruction.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray& zone)
+        : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
+
+QVector<int> clockDigits(const QDate& d, const QTime& t)
+{
+    QVector<int> digits;
+    for (int n : {d.year() % 100, d.month(), d.day(), t.hour(), t.minute(), t.second()})
+        digits << n / 10 << n % 10;
+    return digits;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ClockCase)
 
 class TestDecoders : public QObject
 {
@@ -78,6 +122,8 @@ private slots:
     void storedRoundTrip();
     void builderDigits_data();
     void builderDigits();
+    void testerClockInAnyZone_data();
+    void testerClockInAnyZone();
 };
 
 void TestDecoders::decodeLive_data()
@@ -554,4 +600,52 @@ void TestDecoders::builderDigits()
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)
+void TestDecoders::testerClockInAnyZone_data()
+{
+    QTest::addColumn<ClockCase>("clock");
+
+    const QByteArray berlin = "Europe/Berlin";
+    const QByteArray newYork = "America/New_York";
+    QTest::newRow("Berlin, spring-forward hour") << ClockCase{berlin, {2024, 3, 31}, {2, 30, 0}, true};
+    QTest::newRow("Berlin, first second skipped") << ClockCase{berlin, {2024, 3, 31}, {2, 0, 0}, true};
+    QTest::newRow("Berlin, last second skipped") << ClockCase{berlin, {2024, 3, 31}, {2, 59, 59}, true};
+    QTest::newRow("Berlin, just after the jump") << ClockCase{berlin, {2024, 3, 31}, {3, 0, 0}, false};
+    QTest::newRow("Berlin, hour that repeats") << ClockCase{berlin, {2024, 10, 27}, {2, 30, 0}, false};
+    QTest::newRow("Berlin, winter") << ClockCase{berlin, {2024, 1, 15}, {12, 0, 0}, false};
+    QTest::newRow("New York, spring-forward hour") << ClockCase{newYork, {2024, 3, 10}, {2, 30, 0}, true};
+    QTest::newRow("New York, hour that repeats") << ClockCase{newYork, {2024, 11, 3}, {1, 30, 0}, false};
+    QTest::newRow("New York, summer") << ClockCase{newYork, {2024, 7, 4}, {9, 15, 30}, false};
+}
+
+// The tester's clock has no zone: the record shows the wall time the tester showed, also when the
+// local zone skips it, and still sorts between the local times around it.
+void TestDecoders::testerClockInAnyZone()
+{
+    QFETCH(ClockCase, clock);
+    const LocalZone zone(clock.zone);
+    const QString text =
+        QDateTime(clock.date, clock.time, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QCOMPARE(QDateTime(clock.date, clock.time, Qt::LocalTime).isValid(), !clock.skippedLocally);
+
+    const QVector<int> digits = clockDigits(clock.date, clock.time);
+    const std::unique_ptr<DmmData> records[] = {
+        std::unique_ptr<DmmData>(MyDmm::decodeLive(live({{16, digits}}))),
+        std::unique_ptr<DmmData>(MyDmm::decodeStored(stored({{15, digits}}))),
+    };
+    for (const auto& d : records) {
+        const QDateTime t = d->measureTime();
+        QVERIFY(t.isValid());
+        QCOMPARE(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), text);
+        // Ordinary times stay local times; only a skipped one carries a fixed offset.
+        QCOMPARE(t.timeSpec(), clock.skippedLocally ? Qt::OffsetFromUTC : Qt::LocalTime);
+        // Two hours of wall time either side, as local times.
+        const QDateTime wall(clock.date, clock.time, Qt::UTC);
+        const auto localAt = [](const QDateTime& w) { return QDateTime(w.date(), w.time(), Qt::LocalTime); };
+        const QDateTime before = localAt(wall.addSecs(-2 * 3600));
+        const QDateTime after = localAt(wall.addSecs(2 * 3600));
+        QVERIFY(before.isValid() && after.isValid());
+        QVERIFY2(before < t && t < after, qPrintable(t.toString(Qt::ISODate)));
+    }
+}
+
 #include "tst_decoders.moc"

@@ -229,6 +229,18 @@ void TestMyDmm::framing_data()
     // still goes first.
     QTest::newRow("a stored record inside a torn live frame")
         << QByteArrayList{l1.left(44) + s} << QStringList{"S:01.25"} << l1.left(44);
+
+    // A torn frame's header with the next frame or noise behind it is no reading; its bytes go.
+    QTest::newRow("a torn live frame before a whole one")
+        << QByteArrayList{l1.left(30) + l2} << QStringList{"L:2.50"} << QByteArray();
+    QTest::newRow("a torn live frame, junk, a whole one")
+        << QByteArrayList{l1.left(40) + junk(10) + l2} << QStringList{"L:2.50"} << QByteArray();
+    QTest::newRow("a torn stored record before a live frame")
+        << QByteArrayList{s.left(20) + l1} << QStringList{"L:1.25"} << QByteArray();
+    QTest::newRow("a torn live frame with noise behind it waits for the next header")
+        << QByteArrayList{l1.left(40) + junk(30), l2} << QStringList{"", "L:2.50"} << QByteArray();
+    QTest::newRow("a whole frame arriving behind a torn one")
+        << QByteArrayList{l1.left(30) + l2.left(40), l2.mid(40)} << QStringList{"", "L:2.50"} << QByteArray();
 }
 
 void TestMyDmm::framing()

@@ -4,27 +4,31 @@
 #include "optiondialog.h"
 #include "widget.h"
 #include "windowplacement.h"
+#include "windowstatecheck.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDockWidget>
-#include <QPushButton>
-#include <QShowEvent>
-#include <QSpinBox>
-
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -74,9 +78,88 @@ ModalWatcher::Handler recordText(QStringList* texts)
     };
 }
 
+// A QString as QDataStream writes it: byte count, then UTF-16 big-endian.
+QByteArray streamed(const QString& text)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << text;
+    return out;
+}
+
+// One way of damaging the window's own state blob.
+struct Damage
+{
+    QByteArray (*apply)(QByteArray state);
+};
+
+QByteArray putInt(QByteArray state, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        state[at + i] = char(value >> (24 - 8 * i));
+    return state;
+}
+
+// Where each dock and toolbar of the window sits and whether it shows.
+QString layoutOf(const QMainWindow& w)
+{
+    QStringList parts;
+    for (const auto* dock : w.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        parts << QStringLiteral("%1 area %2 %3")
+                     .arg(dock->objectName())
+                     .arg(int(w.dockWidgetArea(const_cast<QDockWidget*>(dock))))
+                     .arg(dock->isHidden() ? "hidden" : "shown");
+    for (const auto* bar : w.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        parts << QStringLiteral("%1 area %2 %3")
+                     .arg(bar->objectName())
+                     .arg(int(w.toolBarArea(const_cast<QToolBar*>(bar))))
+                     .arg(bar->isHidden() ? "hidden" : "shown");
+    return parts.join(QStringLiteral("; "));
+}
+
+// Version marker, version, dock section marker, number of dock areas, then the first area.
+constexpr int kFirstDockArea = 4 + 4 + 1 + 4;
+
+#ifdef Q_OS_UNIX
+// While the window reads a FIFO, a reader blocked on it is set free with a file of its own, so a
+// reader that waits fails the test instead of hanging it.
+class FifoUnblocker
+{
+public:
+    FifoUnblocker(const QString& path, QByteArray content)
+        : m_thread([this, p = QFile::encodeName(path), content] {
+              while (!m_done) {
+                  const int fd = ::open(p.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      const ssize_t written = ::write(fd, content.constData(), size_t(content.size()));
+                      Q_UNUSED(written);
+                      ::close(fd);
+                      m_unblocked = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~FifoUnblocker()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    bool unblocked() const { return m_unblocked; }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_unblocked{false};
+    std::thread m_thread;
+};
+#endif
+
 } // namespace
 
 Q_DECLARE_METATYPE(Options)
+Q_DECLARE_METATYPE(Damage)
 
 class TestSettings : public QObject
 {
@@ -100,6 +183,16 @@ private slots:
     void unwritableLocation_data();
     void unwritableLocation();
     void interruptedSaveKeepsOldFile();
+    void damagedStateIgnored_data();
+    void damagedStateIgnored();
+    void fuzzedStateFileKeepsLayout();
+    void ownStatesRestored_data();
+    void ownStatesRestored();
+    void nonRegularFileNotRead_data();
+    void nonRegularFileNotRead();
+    void nonRegularFileNotReplaced_data();
+    void nonRegularFileNotReplaced();
+    void symlinkToRegularFileUsed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -504,6 +597,229 @@ void TestSettings::interruptedSaveKeepsOldFile()
 #else
     QSKIP("needs a file size limit");
 #endif
+}
+
+void TestSettings::damagedStateIgnored_data()
+{
+    QTest::addColumn<Damage>("damage");
+
+    QTest::newRow("dock area index out of range")
+        << Damage{[](QByteArray s) { return putInt(s, kFirstDockArea, 0x00400000); }};
+    QTest::newRow("negative dock area index")
+        << Damage{[](QByteArray s) { return putInt(s, kFirstDockArea, -1); }};
+    QTest::newRow("more dock areas than there are") << Damage{[](QByteArray s) { return putInt(s, 9, 5); }};
+    QTest::newRow("other version") << Damage{[](QByteArray s) { return putInt(s, 4, 1); }};
+    QTest::newRow("truncated in the dock section") << Damage{[](QByteArray s) { return s.left(40); }};
+    QTest::newRow("truncated in the toolbar section")
+        << Damage{[](QByteArray s) { return s.left(s.size() - 3); }};
+    QTest::newRow("trailing byte") << Damage{[](QByteArray s) { return s + '\0'; }};
+    QTest::newRow("dock name longer than the blob") << Damage{[](QByteArray s) {
+        const int at = s.indexOf(streamed(QStringLiteral("dwChart")));
+        return putInt(s, at, 0x7ffffffe);
+    }};
+    QTest::newRow("unknown dock") << Damage{[](QByteArray s) {
+        return s.replace(streamed(QStringLiteral("dwChart")), streamed(QStringLiteral("dwOther")));
+    }};
+    QTest::newRow("same dock twice") << Damage{[](QByteArray s) {
+        return s.replace(streamed(QStringLiteral("dwChart")), streamed(QStringLiteral("dwLCD")));
+    }};
+    QTest::newRow("toolbar from inside a dock") << Damage{[](QByteArray s) {
+        return s.replace(streamed(QStringLiteral("mainToolBar")), streamed(QStringLiteral("tbChart")));
+    }};
+    QTest::newRow("toolbar section before the docks") << Damage{[](QByteArray s) {
+        const int toolBars = s.indexOf(char(0xfc), s.indexOf(streamed(QStringLiteral("dwRecord"))) + 20);
+        return s.left(8) + s.mid(toolBars) + s.mid(8, toolBars - 8);
+    }};
+}
+
+// Every damaged blob is refused before Qt sees it: the layout stays as it was and the options
+// after it in the file still apply.
+void TestSettings::damagedStateIgnored()
+{
+    QFETCH(Damage, damage);
+
+    auto w = makeWidget(m_dir->path());
+    const QByteArray own = w->saveState(0);
+    const QByteArray damaged = damage.apply(own);
+    QVERIFY(damaged != own);
+    QVERIFY(!WindowStateCheck::forWindow(*w).accepts(damaged, 0));
+
+    QVERIFY(writeFile(optionsPath(), "<options><State>" + damaged.toHex() +
+                                         "</State><SampleRate>250</SampleRate></options>"));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "restoreSettings"));
+    QCOMPARE(w->saveState(0), own);
+    QCOMPARE(w->meter()->sampleRate(), 250);
+}
+
+// The file a fuzzing run found: Qt 5.15 crashed on its State at every start.
+void TestSettings::fuzzedStateFileKeepsLayout()
+{
+    QVERIFY(QFile::copy(QStringLiteral(KX_REGRESSIONS_DIR "/settings/state-crash.xml"), optionsPath()));
+    auto w = makeWidget(m_dir->path());
+    const QString before = layoutOf(*w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(layoutOf(*w), before);
+    for (const char* name : {"dwChart", "dwLCD", "dwRecord"})
+        QVERIFY2(w->findChild<QDockWidget*>(QLatin1String(name))->isVisible(), name);
+    QVERIFY(w->findChild<QToolBar*>(QStringLiteral("mainToolBar"))->isVisible());
+}
+
+void TestSettings::ownStatesRestored_data()
+{
+    QTest::addColumn<QString>("layout");
+
+    QTest::newRow("as built") << "default";
+    QTest::newRow("toolbar hidden") << "toolbar hidden";
+    QTest::newRow("toolbar on the left") << "toolbar left";
+    QTest::newRow("a dock hidden") << "dock hidden";
+    QTest::newRow("docks resized") << "docks resized";
+}
+
+// Whatever layout the window itself saves passes the check and comes back.
+void TestSettings::ownStatesRestored()
+{
+    QFETCH(QString, layout);
+
+    QByteArray state;
+    QString saved;
+    {
+        auto w = makeWidget(m_dir->path());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* toolbar = w->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+        auto* chartDock = w->findChild<QDockWidget*>(QStringLiteral("dwChart"));
+        auto* recordDock = w->findChild<QDockWidget*>(QStringLiteral("dwRecord"));
+        if (layout == QLatin1String("toolbar hidden"))
+            toolbar->hide();
+        else if (layout == QLatin1String("toolbar left"))
+            w->addToolBar(Qt::LeftToolBarArea, toolbar);
+        else if (layout == QLatin1String("dock hidden"))
+            chartDock->hide();
+        else if (layout == QLatin1String("docks resized"))
+            w->resizeDocks({chartDock, recordDock}, {300, 150}, Qt::Vertical);
+        QApplication::processEvents();
+        state = w->saveState(0);
+        saved = layoutOf(*w);
+        QVERIFY(WindowStateCheck::forWindow(*w).accepts(state, 0));
+    }
+
+    QVERIFY(writeFile(optionsPath(), "<options><State>" + state.toHex() + "</State></options>"));
+    auto w = makeWidget(m_dir->path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Every bar comes back where it was; one stored hidden is shown, since nothing else
+    // could bring it back.
+    QCOMPARE(layoutOf(*w), QString(saved).replace(QLatin1String("hidden"), QLatin1String("shown")));
+}
+
+void TestSettings::nonRegularFileNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("directory") << "dir";
+}
+
+// The window does not wait on a pipe: such an options.xml counts as unreadable.
+void TestSettings::nonRegularFileNotRead()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+
+    const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(optionsPath()).constData(), 0600), 0);
+    } else if (kind == QLatin1String("link to fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, optionsPath()));
+    } else {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("options.xml")));
+    }
+
+    auto w = makeWidget(m_dir->path());
+    w->meter()->setSampleRate(500);
+    QStringList boxes;
+    ModalWatcher watcher(recordText(&boxes));
+    {
+        FifoUnblocker unblocker(kind == QLatin1String("link to fifo") ? fifo : optionsPath(),
+                                "<options><SampleRate>7</SampleRate></options>");
+        QVERIFY(QMetaObject::invokeMethod(w.get(), "restoreSettings"));
+        QVERIFY2(!unblocker.unblocked(), "the reader waited on the FIFO");
+    }
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(w->meter()->sampleRate(), 500);
+#else
+    QSKIP("FIFOs are a Unix matter");
+#endif
+}
+
+void TestSettings::nonRegularFileNotReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("dangling link") << "dangling link";
+}
+
+// Saving refuses with the usual warning and leaves the entry as it was.
+void TestSettings::nonRegularFileNotReplaced()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+
+    const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(optionsPath()).constData(), 0600), 0);
+    } else if (kind == QLatin1String("link to fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, optionsPath()));
+    } else {
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")), optionsPath()));
+    }
+    const QStringList before =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    auto w = makeWidget(m_dir->path());
+    QStringList boxes;
+    {
+        ModalWatcher watcher(recordText(&boxes));
+        QVERIFY(QMetaObject::invokeMethod(w.get(), "saveSettings"));
+    }
+    QCOMPARE(boxes, QStringList{QStringLiteral("Can not open file.")});
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        before);
+    const QFileInfo entry(optionsPath());
+    QCOMPARE(entry.isSymLink(), kind != QLatin1String("fifo"));
+    QVERIFY(!entry.isFile());
+#else
+    QSKIP("FIFOs and links are a Unix matter");
+#endif
+}
+
+// A link to a regular file is read through and written through; the link stays.
+void TestSettings::symlinkToRegularFileUsed()
+{
+    const QString target = m_dir->filePath(QStringLiteral("real.xml"));
+    QVERIFY(writeFile(target, "<options><SampleRate>250</SampleRate></options>"));
+    QVERIFY(QFile::link(target, optionsPath()));
+
+    auto w = makeWidget(m_dir->path());
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "restoreSettings"));
+    QCOMPARE(w->meter()->sampleRate(), 250);
+
+    w->meter()->setSampleRate(70);
+    QStringList boxes;
+    {
+        ModalWatcher watcher(recordText(&boxes));
+        QVERIFY(QMetaObject::invokeMethod(w.get(), "saveSettings"));
+    }
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(QFileInfo(optionsPath()).isSymLink());
+    QVERIFY(readFile(target).contains("<SampleRate>70</SampleRate>"));
 }
 
 QTEST_MAIN(TestSettings)

@@ -1,5 +1,6 @@
 #include "dmmdata.h"
 #include "framebuilder.h"
+#include "localzone.h"
 #include "mydmm.h"
 #include "recordfields.h"
 
@@ -68,30 +69,6 @@ struct ClockCase
     QDate date;
     QTime time;
     bool skippedLocally; // the zone's clocks spring forward over this wall time
-};
-
-// Sets the local zone for the C library and Qt's local-time conversions; undone on destruction.
-class LocalZone
-{
-public:
-    explicit LocalZone(const QByteArray& zone)
-        : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_had;
 };
 
 QVector<int> clockDigits(const QDate& d, const QTime& t)

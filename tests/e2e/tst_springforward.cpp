@@ -2,6 +2,7 @@
 #include "chartpoint.h"
 #include "datamodel.h"
 #include "dmmchart.h"
+#include "localzone.h"
 #include "sheetexporter.h"
 #include "windowfixture.h"
 
@@ -10,30 +11,6 @@
 #include <ctime>
 
 namespace {
-
-// Sets the local zone for the C library and Qt's local-time conversions; undone on destruction.
-class LocalZone
-{
-public:
-    explicit LocalZone(const QByteArray& zone)
-        : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_had;
-};
 
 // The Time cell of the first data row as a spreadsheet shows it, or an "exit N" text.
 QString exportedTime(const QString& path)

@@ -4,6 +4,8 @@
 #include "mydmm.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QTime>
 #include <memory>
 
 namespace {
@@ -20,11 +22,27 @@ QString clockText(const QByteArray& frame, int size, int first)
                              pair(4), pair(5));
 }
 
+// Twelve digit bytes that make a real date and time.
+bool clockIsReal(const QByteArray& frame, int size, int first)
+{
+    const QByteArray f = frame.leftJustified(size, '\0', true);
+    for (int i = first; i < first + 12; ++i) {
+        if (quint8(f.at(i)) > 9)
+            return false;
+    }
+    const QString text = clockText(frame, size, first);
+    return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")).isValid() &&
+           QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss")).isValid();
+}
+
 void checkRecord(const DmmData& d, const QByteArray& frame, int size, int clockAt)
 {
     KX_FUZZ_CHECK(d.mode() == 0 || d.mode() == 1);
     KX_FUZZ_CHECK(d.overload() >= -1 && d.overload() <= 1);
     KX_FUZZ_CHECK(d.receiveTime().isValid());
+    // A real clock always gives a time, also in an hour the local clocks skip.
+    if (clockIsReal(frame, size, clockAt))
+        KX_FUZZ_CHECK(d.measureTime().isValid());
     // A clock that decodes at all shows exactly the digits the tester sent.
     if (d.measureTime().isValid())
         KX_FUZZ_CHECK(d.measureTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) ==

@@ -1,0 +1,124 @@
+// Keeping the newest row in sight in the real window: the cost of one appended row, the view
+// scrolled to it and the resulting events and paint handled, with a given number of rows
+// already in the table. Prints medians only.
+//   bench_table [appends measured per row count, default 300] [row counts, default 0 2000 20000 200000]
+#include "datamodel.h"
+#include "dmmdata.h"
+#include "fakehidbridge.h"
+#include "mydmm.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// CPU time of the GUI thread: other processes on the machine do not count.
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+DmmData* liveRecord(int k)
+{
+    auto* d = new DmmData;
+    d->setMode(0);
+    d->setDataType(1);
+    d->setValueText(QString::number(k % 1000));
+    d->setValue(k % 1000);
+    d->setReceiveTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(k));
+    return d;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Median CPU milliseconds of one step followed by handling every pending event.
+double measure(int appends, const std::function<void(int)>& step)
+{
+    std::vector<double> times;
+    times.reserve(appends);
+    for (int k = 0; k < appends; ++k) {
+        const double t0 = cpuMs();
+        step(k);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        times.push_back(cpuMs() - t0);
+    }
+    return median(times);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    const int appends = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 300;
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i)
+        counts.push_back(QString(argv[i]).toInt());
+    if (counts.empty())
+        counts = {0, 2000, 20000, 200000};
+
+    QTemporaryDir settingsDir;
+    QTemporaryDir journalDir;
+    auto bridge = std::make_shared<FakeHidBridge>();
+    bridge->setPresent(false);
+    Widget w(nullptr, bridge);
+    w.setSettingsDirectory(settingsDir.path());
+    w.setJournalDirectory(journalDir.filePath(QStringLiteral("sessions")));
+    w.resize(1000, 600);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        std::printf("   (window not exposed)\n");
+    w.meter()->setSampleRate(0);
+    auto* view = w.findChild<QTableView*>(QStringLiteral("tv"));
+    DataModel* model = w.resistanceRecords();
+
+    std::printf(
+        "one appended row in the window (1000 x 600, platform %s), median of %d, ms of GUI-thread CPU\n",
+        qPrintable(QGuiApplication::platformName()), appends);
+    std::printf("%9s %14s %18s %20s\n", "rows", "append only", "append + scroll", "dispatched record");
+    int serial = 0;
+    for (int rows : counts) {
+        const auto fill = [&] {
+            model->clearData();
+            for (int r = 0; r < rows; ++r)
+                model->addData(liveRecord(serial++));
+            view->scrollToBottom();
+            QCoreApplication::processEvents();
+        };
+        fill();
+        const double plain = measure(appends, [&](int) { model->addData(liveRecord(serial++)); });
+        fill();
+        const double scrolled = measure(appends, [&](int) {
+            model->addData(liveRecord(serial++));
+            view->scrollToBottom();
+        });
+        fill();
+        // The whole reading dispatch: journal, table, scroll and chart.
+        const double dispatched =
+            measure(appends, [&](int) { emit w.meter()->display(liveRecord(serial++)); });
+        std::printf("%9d %14.3f %18.3f %20.3f\n", rows, plain, scrolled, dispatched);
+    }
+    return 0;
+}

@@ -85,6 +85,28 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
+// AddressSanitizer keeps freed blocks in quarantine, so there the peak size says nothing about
+// what the reader holds; the bound is checked in ordinary builds only.
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_ASAN 1
+#endif
+#endif
+#ifdef KX_ASAN
+constexpr bool kPeakSizeMeaningful = false;
+#else
+constexpr bool kPeakSizeMeaningful = true;
+#endif
+
+void verifyGrowthBelow(long before, long limitKilobytes)
+{
+    const long grown = peakKilobytes() - before;
+    if (kPeakSizeMeaningful)
+        QVERIFY2(grown < limitKilobytes, qPrintable(QString::number(grown)));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::shared_ptr<DmmData>)
@@ -434,7 +456,7 @@ void TestJournalFormat::millionLinesInBoundedMemory()
     QCOMPARE(n, kLines - damaged);
     QCOMPARE(qint64(reader.skipped()), damaged);
     // Entries are handed out one by one; the reader itself keeps about a chunk.
-    QVERIFY2(peakKilobytes() - before < 32 * 1024, qPrintable(QString::number(peakKilobytes() - before)));
+    verifyGrowthBelow(before, 32 * 1024);
     qInfo("read %lld lines in %lld ms", kLines, clock.elapsed());
 }
 
@@ -453,7 +475,7 @@ void TestJournalFormat::endlessLineInBoundedMemory()
     QVERIFY(reader.next(&entry));
     QCOMPARE(entry.record->valueText(), QStringLiteral("12.34"));
     QCOMPARE(reader.skipped(), 1);
-    QVERIFY2(peakKilobytes() - before < 32 * 1024, qPrintable(QString::number(peakKilobytes() - before)));
+    verifyGrowthBelow(before, 32 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestJournalFormat)

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the seed corpus of the byte-stream targets from the simulator's scenarios.
+"""Writes the starting corpus of the byte-stream targets from the simulator's scenarios.
 
 Usage: fuzz/makeseeds.py build/bin/kx740r-sim
 The frames come from the simulator, which builds them with the frame builder. The settings

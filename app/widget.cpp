@@ -172,12 +172,14 @@ void Widget::closeEvent(QCloseEvent* event)
     dmm->close();
     m_journal->sync();
     saveSettings();
+    m_closing = true;
     QMainWindow::closeEvent(event);
 }
 
 void Widget::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    m_closing = false;
     restoreSettings();
 }
 
@@ -287,8 +289,10 @@ QMenu* Widget::createPopupMenu()
 void Widget::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
-    // The next show re-reads options.xml; it has to find what the user left.
-    saveSettingsQuietly();
+    // The next show re-reads options.xml; it has to find what the user left. A close has
+    // written it already.
+    if (!m_closing)
+        saveSettingsQuietly();
 }
 
 void Widget::changeEvent(QEvent* event)

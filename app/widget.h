@@ -111,6 +111,8 @@ private:
     // Set while options.xml is written on the way out of sight, where a message box would
     // stand alone; the close that follows still reports a failure.
     bool m_quietSettings = false;
+    // Between a close, which has just written options.xml, and the next show.
+    bool m_closing = false;
     // valueText of the last live reading accepted into a table, shared by both kinds.
     QString lastValueText;
     SessionJournal* m_journal = nullptr;

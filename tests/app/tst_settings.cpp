@@ -205,6 +205,24 @@ private:
         return w;
     }
     QString optionsPath() const { return m_dir->filePath(QStringLiteral("options.xml")); }
+    QString fifoPath() const { return m_dir->filePath(QStringLiteral("pipe")); }
+#ifdef Q_OS_UNIX
+    // Puts something other than a regular file where options.xml belongs.
+    bool placeNonRegularOptions(const QString& kind) const
+    {
+        const QByteArray options = QFile::encodeName(optionsPath());
+        if (kind == QLatin1String("fifo"))
+            return ::mkfifo(options.constData(), 0600) == 0;
+        if (kind == QLatin1String("link to fifo"))
+            return ::mkfifo(QFile::encodeName(fifoPath()).constData(), 0600) == 0 &&
+                   QFile::link(fifoPath(), optionsPath());
+        if (kind == QLatin1String("dir"))
+            return QDir(m_dir->path()).mkdir(QStringLiteral("options.xml"));
+        if (kind == QLatin1String("dangling link"))
+            return QFile::link(m_dir->filePath(QStringLiteral("gone")), optionsPath());
+        return false;
+    }
+#endif
 };
 
 void TestSettings::init()
@@ -728,15 +746,8 @@ void TestSettings::nonRegularFileNotRead()
 #ifdef Q_OS_UNIX
     QFETCH(QString, kind);
 
-    const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
-    if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(optionsPath()).constData(), 0600), 0);
-    } else if (kind == QLatin1String("link to fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QVERIFY(QFile::link(fifo, optionsPath()));
-    } else {
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("options.xml")));
-    }
+    const QString fifo = fifoPath();
+    QVERIFY(placeNonRegularOptions(kind));
 
     auto w = makeWidget(m_dir->path());
     w->meter()->setSampleRate(500);
@@ -770,15 +781,7 @@ void TestSettings::nonRegularFileNotReplaced()
 #ifdef Q_OS_UNIX
     QFETCH(QString, kind);
 
-    const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
-    if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(optionsPath()).constData(), 0600), 0);
-    } else if (kind == QLatin1String("link to fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QVERIFY(QFile::link(fifo, optionsPath()));
-    } else {
-        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")), optionsPath()));
-    }
+    QVERIFY(placeNonRegularOptions(kind));
     const QStringList before =
         QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 

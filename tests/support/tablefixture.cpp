@@ -68,3 +68,15 @@ QStringList TableFixture::voltageHeaders()
 {
     return {QStringLiteral("No."), QStringLiteral("Time"), QStringLiteral("Value"), QStringLiteral("Unit")};
 }
+
+std::unique_ptr<QAbstractItemModel> TableFixture::table(bool resistance, int rows)
+{
+    if (resistance)
+        return TableFixture::resistance(rows);
+    return TableFixture::voltage(rows);
+}
+
+QStringList TableFixture::headers(bool resistance)
+{
+    return resistance ? resistanceHeaders() : voltageHeaders();
+}

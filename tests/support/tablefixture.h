@@ -6,6 +6,7 @@
 
 class DataModel;
 class DataModelVolt;
+class QAbstractItemModel;
 
 // Record tables as the export sees them, filled with varied rows: live and stored readings,
 // a few with an unknown data type (empty time and type cells), values with trailing zeros and
@@ -18,4 +19,8 @@ public:
 
     static QStringList resistanceHeaders();
     static QStringList voltageHeaders();
+
+    // Either kind, for tests that run over both.
+    static std::unique_ptr<QAbstractItemModel> table(bool resistance, int rows);
+    static QStringList headers(bool resistance);
 };

@@ -198,13 +198,8 @@ void TestCfbStructure::exportedWorkbook()
     QFETCH(int, rows);
     QFETCH(bool, usesDifat);
     const QString path = m_dir.filePath(QStringLiteral("export-%1.xls").arg(QTest::currentDataTag()));
-    std::unique_ptr<QAbstractItemModel> model;
-    if (resistance)
-        model = TableFixture::resistance(rows);
-    else
-        model = TableFixture::voltage(rows);
-    const QStringList headers =
-        resistance ? TableFixture::resistanceHeaders() : TableFixture::voltageHeaders();
+    const auto model = TableFixture::table(resistance, rows);
+    const QStringList headers = TableFixture::headers(resistance);
     QCOMPARE(SheetExporter::exportTable(*model, headers, path), SheetExporter::Saved);
 
     QJsonObject summary;

@@ -179,13 +179,8 @@ void TestXlsFile::exportedTable()
     QFETCH(int, rows);
 
     const bool resistance = kind == QLatin1String("resistance");
-    std::unique_ptr<QAbstractItemModel> model;
-    if (resistance)
-        model = TableFixture::resistance(rows);
-    else
-        model = TableFixture::voltage(rows);
-    const QStringList headers =
-        resistance ? TableFixture::resistanceHeaders() : TableFixture::voltageHeaders();
+    const auto model = TableFixture::table(resistance, rows);
+    const QStringList headers = TableFixture::headers(resistance);
     const QString path = m_dir.filePath(QStringLiteral("%1-%2.xls").arg(kind).arg(rows));
 
     QCOMPARE(SheetExporter::exportTable(*model, headers, QDir::toNativeSeparators(path)),

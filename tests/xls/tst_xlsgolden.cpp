@@ -37,13 +37,8 @@ private slots:
         QFETCH(QByteArray, sha256);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("golden.xls"));
-        std::unique_ptr<QAbstractItemModel> model;
-        if (resistance)
-            model = TableFixture::resistance(rows);
-        else
-            model = TableFixture::voltage(rows);
-        const QStringList headers =
-            resistance ? TableFixture::resistanceHeaders() : TableFixture::voltageHeaders();
+        const auto model = TableFixture::table(resistance, rows);
+        const QStringList headers = TableFixture::headers(resistance);
         QCOMPARE(SheetExporter::exportTable(*model, headers, path), SheetExporter::Saved);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -23,6 +23,7 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -150,15 +151,19 @@ void Widget::initWidget()
 void Widget::initSelf()
 {
     setWindowTitle(QStringLiteral("%1 v%2 ").arg(QStringLiteral("KX740R"), QStringLiteral("3.02")));
-    resize(1000, 600);
-
     QRect desktop;
     QRect primaryArea;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         desktop = screen->virtualGeometry();
         primaryArea = screen->availableGeometry();
     }
-    move(WindowPlacement::firstPosition(size(), desktop, primaryArea));
+    // The window manager's frame is not known before the first show: the style's title bar
+    // and border stand in for it.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QMargins frame(border, titleBar + border, border, border);
+    resize(WindowPlacement::firstSize(QSize(1000, 600), QFontInfo(font()).pixelSize(), primaryArea, frame));
+    move(WindowPlacement::firstPosition(size().grownBy(frame), desktop, primaryArea));
 
     QWidget* central = takeCentralWidget();
     delete central;

@@ -47,6 +47,6 @@ public:
 
     // Width of title bar that has to show for the window to be dragged by it.
     static constexpr int kMinGrabWidth = 64;
-    // Pixel size of the font the 1000 x 600 layout was drawn for: 9 points at 96 dpi.
-    static constexpr int kBaseEmPixels = 12;
+    // Pixel size of the font the 1000 x 600 layout was drawn for: 9 points at 96 to 104 dpi.
+    static constexpr int kBaseEmPixels = 13;
 };

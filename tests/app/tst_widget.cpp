@@ -415,11 +415,12 @@ void TestWidget::window()
     Widget& w = makeWidget();
     QCOMPARE(w.objectName(), QStringLiteral("Widget"));
     QCOMPARE(w.windowTitle(), QStringLiteral("KX740R v3.02 "));
-    QCOMPARE(w.size(), QSize(1000, 600));
-    // Centring on this screen, smaller than the window, would put the title bar and Connect
-    // out of reach: the window starts at the top-left corner of the screen's available area.
+    // This screen is smaller than 1000 x 600: the window takes its available area, less room
+    // for the title bar, and starts at its top-left corner, so that Close stays in reach.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2(area.width() < 1000, "the test platform's screen is expected to be 800 x 600");
+    QVERIFY(w.width() <= area.width());
+    QVERIFY(w.height() + w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w) <= area.height());
     QCOMPARE(w.pos(), area.topLeft());
     QVERIFY(!w.centralWidget());
     QVERIFY(!w.findChild<QWidget*>(QStringLiteral("centralWidget")));

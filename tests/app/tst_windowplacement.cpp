@@ -58,16 +58,18 @@ void TestWindowPlacement::firstSize_data()
 {
     QTest::addColumn<SizeRow>("row");
     const QSize base(1000, 600);
-    QTest::newRow("fits as drawn") << SizeRow{base, 12, kFullHdArea, kFrame, base};
+    QTest::newRow("fits as drawn") << SizeRow{base, 13, kFullHdArea, kFrame, base};
     QTest::newRow("smaller font, never smaller") << SizeRow{base, 10, kFullHdArea, kFrame, base};
-    QTest::newRow("144 dpi font grows with it") << SizeRow{base, 18, kFullHdArea, kFrame, {1500, 900}};
-    QTest::newRow("larger font, bounded by the screen")
+    QTest::newRow("144 dpi font grows with it") << SizeRow{base, 18, kFullHdArea, kFrame, {1385, 831}};
+    QTest::newRow("twice the font, bounded by the screen")
+        << SizeRow{base, 26, kFullHdArea, kFrame, {1912, 1010}};
+    QTest::newRow("larger font, bounded by a smaller screen")
         << SizeRow{base, 18, {0, 0, 1280, 800}, kFrame, {1272, 770}};
     // QT_SCALE_FACTOR=2 on 1920 x 1080: 960 x 540 logical pixels, a panel of 20.
-    QTest::newRow("scale 2 on full HD") << SizeRow{base, 12, {0, 0, 960, 520}, kFrame, {952, 490}};
-    QTest::newRow("1024 x 600") << SizeRow{base, 12, {0, 0, 1024, 600}, kFrame, {1000, 570}};
-    QTest::newRow("1024 x 600 with a panel") << SizeRow{base, 12, {0, 0, 1024, 568}, kFrame, {1000, 538}};
-    QTest::newRow("no screen known") << SizeRow{base, 18, {}, kFrame, {1500, 900}};
+    QTest::newRow("scale 2 on full HD") << SizeRow{base, 13, {0, 0, 960, 520}, kFrame, {952, 490}};
+    QTest::newRow("1024 x 600") << SizeRow{base, 13, {0, 0, 1024, 600}, kFrame, {1000, 570}};
+    QTest::newRow("1024 x 600 with a panel") << SizeRow{base, 13, {0, 0, 1024, 568}, kFrame, {1000, 538}};
+    QTest::newRow("no screen known") << SizeRow{base, 26, {}, kFrame, {2000, 1200}};
 }
 
 void TestWindowPlacement::firstSize()

@@ -7,6 +7,7 @@
 #include "dmmchart.h"
 #include "dmmdata.h"
 #include "filefailurebox.h"
+#include "framewatcher.h"
 #include "manuallocator.h"
 #include "mydmm.h"
 #include "optiondialog.h"
@@ -177,6 +178,9 @@ void Widget::initSelf()
     const QMargins frame(border, titleBar + border, border, border);
     resize(WindowPlacement::firstSize(QSize(1000, 600), QFontInfo(font()).pixelSize(), primaryArea, frame));
     move(WindowPlacement::firstPosition(size().grownBy(frame), desktop, primaryArea));
+    // A layout that needs more room than the screen has, or a frame taller than guessed, can
+    // still push the title bar off the screen: checked again once the real frame is known.
+    new FrameWatcher(this, [this]() { keepGeometryReachable(); });
 
     QWidget* central = takeCentralWidget();
     delete central;

@@ -383,15 +383,17 @@ void Widget::keepGeometryReachable()
     const QRect client = geometry();
     QRect frame = frameGeometry();
     int titleBar = client.top() - frame.top();
-    if (titleBar <= 0 && !windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    const bool guessed = titleBar <= 0 && !windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (guessed) {
         titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        frame.setHeight(frame.height() + titleBar);
+        frame.setTop(frame.top() - titleBar);
     }
     const QRect wanted = WindowPlacement::reachableFrame(frame, titleBar, areas, primaryArea);
     if (wanted == frame)
         return;
     resize(client.size() - (frame.size() - wanted.size()));
-    move(wanted.topLeft());
+    // Without a known frame, move() places the client area.
+    move(guessed ? wanted.topLeft() + QPoint(client.left() - frame.left(), titleBar) : wanted.topLeft());
 }
 
 void Widget::showHiddenBars()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 OptionsLocation::OptionsLocation(const QString& programDir, const QString& userDir, const QString& fileName)
     : m_programFile(QDir(programDir).filePath(fileName)), m_userFile(QDir(userDir).filePath(fileName)),
@@ -25,6 +26,10 @@ QString OptionsLocation::writePath() const
 
 bool OptionsLocation::isWritableFolder(const QString& dir)
 {
-    const QFileInfo info(dir);
-    return !dir.isEmpty() && info.isDir() && info.isWritable();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return false;
+    // Tried rather than judged from permission bits, which Windows does not show and which
+    // a read-only mount or an access control list overrides.
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".options-XXXXXX")));
+    return probe.open();
 }

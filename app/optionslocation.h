@@ -18,7 +18,7 @@ public:
     // Settings kept beside the program.
     bool besideProgram() const { return m_besideProgram; }
 
-    // A folder that exists and that this process may create files in.
+    // A folder that exists and that this process can create a file in.
     static bool isWritableFolder(const QString& dir);
 
 private:

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
@@ -59,6 +60,9 @@ int main(int argc, char* argv[])
     int result = 0;
     {
         Widget w(nullptr, bridge);
+        // Its own options.xml, in its own configuration folder: the demo's layout and sampling
+        // never overwrite the program's beside it.
+        w.setSettingsDirectory(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
         w.show();
         if (parser.isSet(autoConnect)) {
             QTimer::singleShot(300, &w, [&w]() {

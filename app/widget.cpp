@@ -6,10 +6,14 @@
 #include "deviceselector.h"
 #include "dmmchart.h"
 #include "dmmdata.h"
+#include "filefailurebox.h"
+#include "framewatcher.h"
+#include "manuallocator.h"
 #include "mydmm.h"
 #include "optiondialog.h"
 #include "savefiledialog.h"
 #include "sessionjournal.h"
+#include "tablefit.h"
 #include "ui_widget.h"
 #include "windowplacement.h"
 #ifndef KX_ACTIVEQT
@@ -21,8 +25,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -111,18 +117,27 @@ void Widget::initWidget()
     ui->stackedWgtTable->setCurrentIndex(0);
     ui->stackedWgtChart->setCurrentIndex(0);
 
-    const auto setUpView = [](QTableView* view, QAbstractItemModel* model,
-                              std::initializer_list<int> widths) {
+    const auto setUpView = [](QTableView* view, QAbstractItemModel* model, const QVector<int>& widths,
+                              const QVector<QStringList>& widest) {
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         view->horizontalHeader()->setSectionsClickable(false);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setModel(model);
-        int column = 0;
-        for (int w : widths)
-            view->setColumnWidth(column++, w);
+        // With a larger font the widths grow to show headers and cells whole.
+        TableFit::apply(view, widths, widest);
     };
-    setUpView(ui->tv, dataModel, {60, 135, 60, 40, 60, 43});
-    setUpView(ui->tvVolt, dataModelVolt, {60, 135, 60, 40});
+    const QStringList number = {QStringLiteral("100000")};
+    const QStringList time = {QStringLiteral("2026-12-28 20:48:08")};
+    const QStringList value = {QStringLiteral("-888.8"), QStringLiteral("-OL")};
+    setUpView(ui->tv, dataModel, {60, 135, 60, 40, 60, 43},
+              {number,
+               time,
+               value,
+               {QStringLiteral("M\u03a9"), QStringLiteral("G\u03a9")},
+               {QStringLiteral("1000V")},
+               {QStringLiteral("Store"), QStringLiteral("Live")}});
+    setUpView(ui->tvVolt, dataModelVolt, {60, 135, 60, 40},
+              {number, time, value, {QStringLiteral("VAC"), QStringLiteral("VDC")}});
 
     const auto setUpChart = [](DMMChart* c, const QString& yTitle) {
         c->setMarginLeft(70);
@@ -150,15 +165,22 @@ void Widget::initWidget()
 void Widget::initSelf()
 {
     setWindowTitle(QStringLiteral("%1 v%2 ").arg(QStringLiteral("KX740R"), QStringLiteral("3.02")));
-    resize(1000, 600);
-
     QRect desktop;
     QRect primaryArea;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         desktop = screen->virtualGeometry();
         primaryArea = screen->availableGeometry();
     }
-    move(WindowPlacement::firstPosition(size(), desktop, primaryArea));
+    // The window manager's frame is not known before the first show: the style's title bar
+    // and border stand in for it.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QMargins frame(border, titleBar + border, border, border);
+    resize(WindowPlacement::firstSize(QSize(1000, 600), QFontInfo(font()).pixelSize(), primaryArea, frame));
+    move(WindowPlacement::firstPosition(size().grownBy(frame), desktop, primaryArea));
+    // A layout that needs more room than the screen has, or a frame taller than guessed, can
+    // still push the title bar off the screen: checked again once the real frame is known.
+    new FrameWatcher(this, [this]() { keepGeometryReachable(); });
 
     QWidget* central = takeCentralWidget();
     delete central;
@@ -234,9 +256,17 @@ void Widget::slotDmmClosed()
 
 void Widget::on_actionManual_triggered()
 {
-    // Resolved against the current directory; a missing file or viewer is not reported.
-    const QString path = QFileInfo(QStringLiteral("Software User Manual.pdf")).absoluteFilePath();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Found from where the program lies, whatever folder it was started in; when it cannot be
+    // shown the user learns where it is, to open it by hand.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString path = ManualLocator::find(programDir);
+    if (path.isEmpty()) {
+        const QStringList looked = ManualLocator::candidates(programDir);
+        FileFailureBox::warn(this, looked.first(),
+                             tr("no such file, nor %1").arg(QDir::toNativeSeparators(looked.last())));
+    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        FileFailureBox::warn(this, path, tr("no program to show it was found; open it by hand"));
+    }
 }
 
 void Widget::on_actionDelete_triggered()
@@ -353,15 +383,17 @@ void Widget::keepGeometryReachable()
     const QRect client = geometry();
     QRect frame = frameGeometry();
     int titleBar = client.top() - frame.top();
-    if (titleBar <= 0 && !windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    const bool guessed = titleBar <= 0 && !windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (guessed) {
         titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        frame.setHeight(frame.height() + titleBar);
+        frame.setTop(frame.top() - titleBar);
     }
     const QRect wanted = WindowPlacement::reachableFrame(frame, titleBar, areas, primaryArea);
     if (wanted == frame)
         return;
     resize(client.size() - (frame.size() - wanted.size()));
-    move(wanted.topLeft());
+    // Without a known frame, move() places the client area.
+    move(guessed ? wanted.topLeft() + QPoint(client.left() - frame.left(), titleBar) : wanted.topLeft());
 }
 
 void Widget::showHiddenBars()

@@ -6,11 +6,13 @@
 #include "datamodelvolt.h"
 #include "dmmchart.h"
 #include "dmmdata.h"
+#include "filefailurebox.h"
 #include "journalentry.h"
 #include "journalformat.h"
 #include "journalreader.h"
 #include "mydmm.h"
 #include "sessiondropfilter.h"
+#include "sessionfilecheck.h"
 #include "sessionjournal.h"
 #include "ui_widget.h"
 #include "widget.h"
@@ -113,9 +115,14 @@ void Widget::clearKind(int page)
 
 void Widget::openSession(const QString& path)
 {
+    // Judged before anything on screen is replaced: another kind of file is refused, not read
+    // as a journal whose every line is skipped.
+    QString problem = SessionFileCheck::problem(path);
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, QString(), tr("Can not open file."));
+    if (problem.isEmpty() && !file.open(QIODevice::ReadOnly))
+        problem = file.errorString();
+    if (!problem.isEmpty()) {
+        FileFailureBox::warn(this, path, problem);
         return;
     }
     const int onScreen = dataModel->rowCount() + dataModelVolt->rowCount();

@@ -1,20 +1,23 @@
 // options.xml: window geometry, dock layout and the four sampling options.
+#include "filefailurebox.h"
 #include "mydmm.h"
+#include "optionslocation.h"
 #include "widget.h"
 #include "windowstatecheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace {
 
-QString optionsPath(const QString& dir)
+OptionsLocation optionsLocation(const QString& programDir)
 {
-    return dir + QStringLiteral("/options.xml");
+    return OptionsLocation(programDir, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 // A FIFO would block the start until someone writes to it, a device would feed the reader for
@@ -45,11 +48,15 @@ void Widget::saveSettings()
 {
     // Written beside the old file and renamed over it only when complete, so a crash or a
     // full disk part-way never leaves a truncated options.xml behind.
-    const QString path = optionsPath(m_settingsDir);
+    const OptionsLocation where = optionsLocation(m_settingsDir);
+    const QString path = where.writePath();
+    if (!where.besideProgram())
+        QDir().mkpath(QFileInfo(path).path());
     QSaveFile file(path);
     if (!mayReplace(path) || !file.open(QIODevice::WriteOnly)) {
         if (!m_quietSettings)
-            QMessageBox::warning(this, QString(), tr("Can not open file."));
+            FileFailureBox::warn(this, path,
+                                 mayReplace(path) ? file.errorString() : tr("not a regular file"));
         return;
     }
 
@@ -68,15 +75,18 @@ void Widget::saveSettings()
 
     // QSaveFile::commit() in Qt 5 does not notice a failed flush of its write buffer and would
     // rename the truncated file over the old one, so the buffer is flushed and checked here.
-    if (xml.hasError() || !file.flush())
+    QString reason;
+    if (xml.hasError() || !file.flush()) {
+        reason = file.errorString();
         file.cancelWriting();
+    }
     if (!file.commit() && !m_quietSettings)
-        QMessageBox::warning(this, QString(), tr("Can not open file."));
+        FileFailureBox::warn(this, path, reason.isEmpty() ? file.errorString() : reason);
 }
 
 void Widget::restoreSettings()
 {
-    const QString path = optionsPath(m_settingsDir);
+    const QString path = optionsLocation(m_settingsDir).readPath();
     QFile file(path);
     if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return;

@@ -2,11 +2,24 @@
 
 #include <algorithm>
 
+QSize WindowPlacement::firstSize(const QSize& base, int emPixels, const QRect& area, const QMargins& frame)
+{
+    QSize size = base;
+    if (emPixels > kBaseEmPixels)
+        size = (QSizeF(base) * emPixels / kBaseEmPixels).toSize();
+    if (area.isEmpty())
+        return size;
+    const QSize room = area.marginsRemoved(frame).size().expandedTo(QSize(1, 1));
+    return size.boundedTo(room);
+}
+
 QPoint WindowPlacement::firstPosition(const QSize& size, const QRect& desktop, const QRect& primaryArea)
 {
     const QPoint centred((desktop.width() - size.width()) / 2, (desktop.height() - size.height()) / 2);
-    if (primaryArea.isEmpty() || primaryArea.contains(centred))
+    if (primaryArea.isEmpty())
         return centred;
+    if (primaryArea.contains(centred))
+        return bottomInside(QRect(centred, size), primaryArea).topLeft();
     return cornerInside(QRect(centred, size), primaryArea).topLeft();
 }
 
@@ -39,7 +52,7 @@ QRect WindowPlacement::reachableFrame(const QRect& frame, int titleBarHeight, co
     const int screen = titleBarScreen(frame, titleBarHeight, areas);
     if (screen >= 0) {
         const QRect area = areas.at(screen);
-        const QRect sized = sizeWithin(frame, area);
+        const QRect sized = bottomInside(sizeWithin(frame, area), area);
         // A narrower frame may have lost the part of its title bar that was on screen.
         if (titleBarScreen(sized, titleBarHeight, areas) >= 0)
             return sized;
@@ -62,4 +75,12 @@ QRect WindowPlacement::cornerInside(const QRect& frame, const QRect& area)
 QRect WindowPlacement::sizeWithin(const QRect& frame, const QRect& area)
 {
     return QRect(frame.topLeft(), frame.size().boundedTo(area.size()));
+}
+
+QRect WindowPlacement::bottomInside(const QRect& frame, const QRect& area)
+{
+    if (frame.bottom() <= area.bottom())
+        return frame;
+    const int top = std::min(frame.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    return frame.translated(0, top - frame.top());
 }

@@ -14,6 +14,6 @@ if [ "${1:-}" = "--demo" ]; then
     exec ./kx740r-demo "$@"
 fi
 cmake --build build -j"$(nproc)" --target kx740r manual
-# The Manual button opens "Software User Manual.pdf" from the current directory.
+# Started from build/bin, where the manual and options.xml lie beside the program.
 cd build/bin
 exec ./kx740r "$@"

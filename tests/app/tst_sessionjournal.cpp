@@ -106,6 +106,9 @@ private slots:
     void reopenAsksBeforeReplacing();
     void reopenOwnJournal();
     void damagedJournalSaysWhatWasSkipped();
+    void otherFilesRefusedWithReason_data();
+    void otherFilesRefusedWithReason();
+    void journalWithoutHeaderAccepted();
     void droppedFileIsReopened();
     void tableMenuOpensSession();
     void copyAndSelectAll();
@@ -284,6 +287,84 @@ void TestSessionJournal::damagedJournalSaysWhatWasSkipped()
 
     f.window->openSession(source.journalDir.filePath("missing.csv"));
     QCOMPARE(text, QStringLiteral("Can not open file."));
+}
+
+void TestSessionJournal::otherFilesRefusedWithReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("folder") << "folder"
+                            << "a folder, not a file";
+    QTest::newRow("empty") << "empty"
+                           << "not a session journal";
+    QTest::newRow("other CSV") << "csv"
+                               << "not a session journal";
+    QTest::newRow("binary") << "binary"
+                            << "not a session journal";
+}
+
+// A file that is not a journal is refused before anything on screen is replaced, with its
+// name and the reason, instead of "0 records loaded, 215 lines skipped.".
+void TestSessionJournal::otherFilesRefusedWithReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    WindowFixture f;
+    f.feed(FrameBuilder::live(resistanceFrame("0001")));
+    QCOMPARE(f.window->resistanceRecords()->rowCount(), 1);
+
+    const QString path = f.journalDir.filePath(QStringLiteral("other"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("empty")) {
+        writeFile(path, QByteArray());
+    } else if (kind == QLatin1String("csv")) {
+        QByteArray lines = "name,count\r\n";
+        for (int i = 0; i < 215; ++i)
+            lines += "item" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + "\r\n";
+        writeFile(path, lines);
+    } else if (kind == QLatin1String("binary")) {
+        writeFile(path, QByteArray("\x7f"
+                                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                                   20));
+    }
+
+    QStringList texts;
+    ModalWatcher ok([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            texts << box->text() << box->informativeText();
+            box->button(box->buttons().size() > 1 ? QMessageBox::No : QMessageBox::Ok)->click();
+        }
+    });
+    f.window->openSession(path);
+    QCOMPARE(texts, (QStringList{QStringLiteral("Can not open file."),
+                                 QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason}));
+    QCOMPARE(f.window->resistanceRecords()->rowCount(), 1);
+}
+
+// Journal lines whose header line went missing are still a journal.
+void TestSessionJournal::journalWithoutHeaderAccepted()
+{
+    WindowFixture source;
+    source.feed(FrameBuilder::live(resistanceFrame("0001")));
+    source.feed(FrameBuilder::live(resistanceFrame("0002")));
+    source.window->syncJournal();
+    QFile file(source.window->journalFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray lines = file.readAll();
+    lines.remove(0, lines.indexOf('\n') + 1);
+    const QString path = source.journalDir.filePath(QStringLiteral("headless.csv"));
+    writeFile(path, lines);
+
+    WindowFixture f;
+    ModalWatcher none([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    f.window->openSession(path);
+    QCOMPARE(none.seen(), 0);
+    QCOMPARE(f.window->resistanceRecords()->rowCount(), 2);
 }
 
 void TestSessionJournal::droppedFileIsReopened()

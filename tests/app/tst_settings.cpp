@@ -2,6 +2,7 @@
 #include "modalwatcher.h"
 #include "mydmm.h"
 #include "optiondialog.h"
+#include "optionslocation.h"
 #include "widget.h"
 #include "windowplacement.h"
 #include "windowstatecheck.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -65,6 +68,17 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers every box with OK and keeps its text and its informative text.
+ModalWatcher::Handler recordDetail(QStringList* texts)
+{
+    return [texts](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            *texts << box->text() << box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        }
+    };
 }
 
 // Answers every box with OK and keeps its text.
@@ -182,6 +196,11 @@ private slots:
     void hiddenBarsShownAnyway();
     void unwritableLocation_data();
     void unwritableLocation();
+    void optionsLocation_data();
+    void optionsLocation();
+    void readOnlyProgramFolderUsesUserFolder_data();
+    void readOnlyProgramFolderUsesUserFolder();
+    void portableCopyKeepsItsOwnFile();
     void interruptedSaveKeepsOldFile();
     void damagedStateIgnored_data();
     void damagedStateIgnored();
@@ -196,6 +215,13 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The user's configuration folder (XDG_CONFIG_HOME), apart from the program's folder.
+    std::unique_ptr<QTemporaryDir> m_config;
+    QString userOptionsPath() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+               QStringLiteral("/options.xml");
+    }
 
     std::unique_ptr<Widget> makeWidget(const QString& dir) const
     {
@@ -229,11 +255,15 @@ void TestSettings::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
 }
 
 void TestSettings::cleanup()
 {
     m_dir.reset();
+    m_config.reset();
 }
 
 void TestSettings::defaultsWrittenExactly()
@@ -387,9 +417,10 @@ void TestSettings::missingFileKeepsPlacement()
 {
     auto w = makeWidget(m_dir->path());
     const QPoint placed = w->pos();
+    const QSize sized = w->size();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QCOMPARE(w->size(), QSize(1000, 600));
+    QCOMPARE(w->size(), sized);
     QCOMPARE(w->pos(), placed);
     QCOMPARE(w->meter()->samplePoints(), 1000);
     QVERIFY(w->meter()->isInfinite());
@@ -564,15 +595,28 @@ void TestSettings::unwritableLocation()
         QVERIFY(QDir(dir).mkdir(QStringLiteral("options.xml")));
     }
 
+    // The user's configuration folder is blocked as well: there is nowhere to write.
+    QVERIFY(writeFile(m_config->filePath(QStringLiteral("blocker")), "a file"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->filePath(QStringLiteral("blocker/config"))));
+
     auto w = makeWidget(dir);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QStringList boxes;
     {
-        ModalWatcher watcher(recordText(&boxes));
+        ModalWatcher watcher(recordDetail(&boxes));
         QVERIFY(w->close());
     }
-    QCOMPARE(boxes, QStringList{QStringLiteral("Can not open file.")});
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.first(), QStringLiteral("Can not open file."));
+    // The file that could not be written and the reason.
+    const QString written =
+        kind == QLatin1String("dir")
+            ? optionsPath()
+            : m_config->filePath(QStringLiteral("blocker/config/tst_settings/options.xml"));
+    QVERIFY2(boxes.last().startsWith(QDir::toNativeSeparators(written) + QStringLiteral(": ")),
+             qPrintable(boxes.last()));
+    QVERIFY2(boxes.last().size() > written.size() + 4, qPrintable(boxes.last()));
     // Nothing else left behind: no options.xml, no half-written temporary file.
     QStringList expected;
     if (kind == QLatin1String("file"))
@@ -582,6 +626,107 @@ void TestSettings::unwritableLocation()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), expected);
     if (kind == QLatin1String("dir"))
         QVERIFY(QFileInfo(optionsPath()).isDir());
+}
+
+void TestSettings::optionsLocation_data()
+{
+    QTest::addColumn<bool>("programWritable");
+    QTest::addColumn<bool>("userCopy");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("write");
+
+    QTest::newRow("portable") << true << false << "program"
+                              << "program";
+    QTest::newRow("portable, a user copy is not read") << true << true << "program"
+                                                       << "program";
+    QTest::newRow("installed, first run") << false << false << "program"
+                                          << "user";
+    QTest::newRow("installed, user copy read first") << false << true << "user"
+                                                     << "user";
+}
+
+void TestSettings::optionsLocation()
+{
+    QFETCH(bool, programWritable);
+    QFETCH(bool, userCopy);
+    QFETCH(QString, read);
+    QFETCH(QString, write);
+
+    // A program folder under a file cannot be written to, even by root.
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("blocker")), "a file"));
+    const QString program = programWritable ? m_dir->filePath(QStringLiteral("bin"))
+                                            : m_dir->filePath(QStringLiteral("blocker/bin"));
+    if (programWritable)
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
+    const QString user = m_config->filePath(QStringLiteral("kx740r"));
+    QVERIFY(QDir(m_config->path()).mkdir(QStringLiteral("kx740r")));
+    if (userCopy)
+        QVERIFY(writeFile(user + QStringLiteral("/options.xml"), "<options/>"));
+
+    const OptionsLocation where(program, user);
+    const auto pathOf = [&](const QString& which) {
+        return (which == QLatin1String("program") ? program : user) + QStringLiteral("/options.xml");
+    };
+    QCOMPARE(where.readPath(), pathOf(read));
+    QCOMPARE(where.writePath(), pathOf(write));
+    QCOMPARE(where.besideProgram(), programWritable);
+}
+
+void TestSettings::readOnlyProgramFolderUsesUserFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("program folder missing") << "missing";
+    QTest::newRow("program folder under a file") << "file";
+}
+
+// An installed program whose folder the user cannot write keeps its options in the user's
+// configuration folder, and reads them back from there.
+void TestSettings::readOnlyProgramFolderUsesUserFolder()
+{
+    QFETCH(QString, kind);
+    QString dir = m_dir->filePath(QStringLiteral("nowhere"));
+    if (kind == QLatin1String("file")) {
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("plain")), "not a directory"));
+        dir = m_dir->filePath(QStringLiteral("plain/bin"));
+    }
+    {
+        auto w = makeWidget(dir);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        setOptions(w->meter(), {250, false, 40, true});
+        QStringList boxes;
+        {
+            ModalWatcher watcher(recordText(&boxes));
+            QVERIFY(w->close());
+        }
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
+    }
+    QVERIFY(QFileInfo(userOptionsPath()).isFile());
+    QVERIFY(readFile(userOptionsPath()).contains("<SampleRate>40</SampleRate>"));
+
+    auto again = makeWidget(dir);
+    again->show();
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    QCOMPARE(again->meter()->samplePoints(), 250);
+    QCOMPARE(again->meter()->sampleRate(), 40);
+    QVERIFY(!again->meter()->isInfinite());
+    QVERIFY(again->meter()->isSkipRepeat());
+}
+
+// A writable program folder keeps its own options.xml, whatever the user's folder holds.
+void TestSettings::portableCopyKeepsItsOwnFile()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(userOptionsPath()).path()));
+    QVERIFY(writeFile(userOptionsPath(), "<options><SampleRate>77</SampleRate></options>\n"));
+    QVERIFY(writeFile(optionsPath(), "<options><SampleRate>250</SampleRate></options>\n"));
+    auto w = makeWidget(m_dir->path());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->meter()->sampleRate(), 250);
+    w->meter()->setSampleRate(300);
+    QVERIFY(w->close());
+    QVERIFY(readFile(optionsPath()).contains("<SampleRate>300</SampleRate>"));
+    QCOMPARE(readFile(userOptionsPath()), QByteArray("<options><SampleRate>77</SampleRate></options>\n"));
 }
 
 void TestSettings::interruptedSaveKeepsOldFile()

@@ -112,6 +112,12 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FakeHidBridge::Refusal)
@@ -136,6 +142,8 @@ private slots:
     void readingPanelAtStart();
     void tableViews_data();
     void tableViews();
+    void tablesFitTheirFont_data();
+    void tablesFitTheirFont();
     void charts_data();
     void charts();
 
@@ -156,7 +164,8 @@ private slots:
     void optionsDialog();
     void optionsWhileConnected();
 
-    void manualOpensPdfFromCurrentDirectory();
+    void manualFoundFromProgram_data();
+    void manualFoundFromProgram();
     void closeActionClosesAndSaves();
     void barsOfferNoHideMenu_data();
     void barsOfferNoHideMenu();
@@ -415,11 +424,12 @@ void TestWidget::window()
     Widget& w = makeWidget();
     QCOMPARE(w.objectName(), QStringLiteral("Widget"));
     QCOMPARE(w.windowTitle(), QStringLiteral("KX740R v3.02 "));
-    QCOMPARE(w.size(), QSize(1000, 600));
-    // Centring on this screen, smaller than the window, would put the title bar and Connect
-    // out of reach: the window starts at the top-left corner of the screen's available area.
+    // This screen is smaller than 1000 x 600: the window takes its available area, less room
+    // for the title bar, and starts at its top-left corner, so that Close stays in reach.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2(area.width() < 1000, "the test platform's screen is expected to be 800 x 600");
+    QVERIFY(w.width() <= area.width());
+    QVERIFY(w.height() + w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w) <= area.height());
     QCOMPARE(w.pos(), area.topLeft());
     QVERIFY(!w.centralWidget());
     QVERIFY(!w.findChild<QWidget*>(QStringLiteral("centralWidget")));
@@ -526,8 +536,59 @@ void TestWidget::tableViews()
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(view->minimumWidth() >= 400);
     QCOMPARE(expected->columnCount(), widths.size());
+    // The widths drawn for a small font are the least a column gets; a larger font widens it.
     for (int c = 0; c < widths.size(); ++c)
-        QCOMPARE(view->columnWidth(c), widths.at(c));
+        QVERIFY(view->columnWidth(c) >= widths.at(c));
+}
+
+void TestWidget::tablesFitTheirFont_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<QList<int>>("widths"); // when the font is small enough to keep them
+
+    const QList<int> tv = {60, 135, 60, 40, 60, 43};
+    const QList<int> tvVolt = {60, 135, 60, 40};
+    QTest::newRow("resistance, small font") << "tv" << 8 << tv;
+    QTest::newRow("voltage, small font") << "tvVolt" << 8 << tvVolt;
+    // About 9 points at 144 dpi and 12 points at 192 dpi.
+    QTest::newRow("resistance, 18 px") << "tv" << 18 << QList<int>();
+    QTest::newRow("resistance, 32 px") << "tv" << 32 << QList<int>();
+    QTest::newRow("voltage, 32 px") << "tvVolt" << 32 << QList<int>();
+}
+
+// Headers are not clipped and a whole time fits its column, at the font in use.
+void TestWidget::tablesFitTheirFont()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pixelSize);
+    QFETCH(QList<int>, widths);
+
+    const QFont oldFont = QApplication::font();
+    QFont font = oldFont;
+    font.setPixelSize(pixelSize);
+    QApplication::setFont(font);
+    struct Restore
+    {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{oldFont};
+
+    Widget& w = makeWidget();
+    auto* view = w.findChild<QTableView*>(name);
+    QAbstractItemModel* model = view->model();
+    const QFontMetrics metrics(view->font());
+    QCOMPARE(metrics.height(), QFontMetrics(font).height());
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString header = model->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(view->columnWidth(c) > metrics.horizontalAdvance(header), qPrintable(header));
+        if (!widths.isEmpty())
+            QCOMPARE(view->columnWidth(c), widths.at(c));
+    }
+    // The widest time of the year and the newest of a long run.
+    QVERIFY(view->columnWidth(1) > metrics.horizontalAdvance(QStringLiteral("2026-12-28 20:48:08")));
+    QVERIFY(view->columnWidth(0) > metrics.horizontalAdvance(QStringLiteral("100000")));
+    QVERIFY(view->verticalHeader()->defaultSectionSize() > metrics.height());
 }
 
 void TestWidget::charts_data()
@@ -916,25 +977,84 @@ void TestWidget::optionsWhileConnected()
     QVERIFY(child<QAction>("actionDisconnect")->isEnabled());
 }
 
-void TestWidget::manualOpensPdfFromCurrentDirectory()
+void TestWidget::manualFoundFromProgram_data()
 {
+    QTest::addColumn<QString>("where"); // program, docs or none
+    QTest::addColumn<bool>("viewer");   // a program answers the request to show it
+
+    QTest::newRow("beside the program") << "program" << true;
+    QTest::newRow("installed docs folder") << "docs" << true;
+    QTest::newRow("missing") << "none" << true;
+    // The offscreen platform has no viewer to hand a document to.
+    QTest::newRow("no viewer") << "program" << false;
+}
+
+// The manual is looked for where the program lies, not in the folder it was started from,
+// and the user is told where it is when it cannot be shown.
+void TestWidget::manualFoundFromProgram()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, viewer);
+
+    const QString name = QStringLiteral("Software User Manual.pdf");
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString beside = program.filePath(name);
+    const QString docsDir = QDir::cleanPath(program.filePath(QStringLiteral("../share/doc/kx740r")));
+    const QString inDocs = docsDir + QLatin1Char('/') + name;
+    QVERIFY(!QFile::exists(beside) && !QFile::exists(inDocs));
+    struct Cleanup
+    {
+        QStringList files;
+        ~Cleanup()
+        {
+            for (const QString& f : files)
+                QFile::remove(f);
+        }
+    } cleanup{{beside, inDocs}};
+    QString expected;
+    if (where == QLatin1String("program"))
+        expected = beside;
+    else if (where == QLatin1String("docs"))
+        expected = inDocs;
+    if (!expected.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(expected).path()));
+        QVERIFY(writeFile(expected, "%PDF-1.4\n"));
+    }
+    // A decoy in the working folder, where the manual used to be looked for.
+    QVERIFY(writeFile(m_dir->filePath(name), "%PDF-1.4\n"));
+
     makeWidget();
     UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    if (viewer)
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     const QString oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    ModalWatcher watcher([](QWidget*) {});
+    QStringList boxes;
+    ModalWatcher watcher([&boxes](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text() << box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
 
     child<QAction>("actionManual")->trigger();
 
     QDir::setCurrent(oldCwd);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(recorder.urls.size(), 1);
-    QCOMPARE(recorder.urls.first(),
-             QUrl::fromLocalFile(
-                 QDir(m_dir->path()).absoluteFilePath(QStringLiteral("Software User Manual.pdf"))));
-    // The file does not exist here: still nothing is reported.
-    QCOMPARE(watcher.seen(), 0);
+    if (viewer && !expected.isEmpty()) {
+        QCOMPARE(recorder.urls, QList<QUrl>{QUrl::fromLocalFile(expected)});
+        QCOMPARE(watcher.seen(), 0);
+        return;
+    }
+    QVERIFY(recorder.urls.isEmpty());
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.first(), QStringLiteral("Can not open file."));
+    // The path to open by hand, or the places looked at.
+    QVERIFY2(boxes.last().startsWith(QDir::toNativeSeparators(expected.isEmpty() ? beside : expected) +
+                                     QStringLiteral(": ")),
+             qPrintable(boxes.last()));
+    if (expected.isEmpty())
+        QVERIFY2(boxes.last().contains(QDir::toNativeSeparators(inDocs)), qPrintable(boxes.last()));
 }
 
 void TestWidget::closeActionClosesAndSaves()

@@ -12,6 +12,15 @@ struct FirstRow
     QPoint expected;
 };
 
+struct SizeRow
+{
+    QSize base;
+    int emPixels;
+    QRect area;
+    QMargins frame;
+    QSize expected;
+};
+
 struct RestoreRow
 {
     QRect frame;
@@ -23,22 +32,58 @@ struct RestoreRow
 const QRect kFullHd(0, 0, 1920, 1080);
 const QRect kFullHdArea(0, 0, 1920, 1040); // a panel at the bottom
 const QRect kSmall(0, 0, 800, 600);
+// An X window manager's frame: a title bar and a thin border.
+const QMargins kFrame(4, 26, 4, 4);
 
 } // namespace
 
 Q_DECLARE_METATYPE(FirstRow)
+Q_DECLARE_METATYPE(SizeRow)
 Q_DECLARE_METATYPE(RestoreRow)
 
 class TestWindowPlacement : public QObject
 {
     Q_OBJECT
 private slots:
+    void firstSize_data();
+    void firstSize();
     void firstPosition_data();
     void firstPosition();
     void reachableFrame_data();
     void reachableFrame();
     void titleBarScreenPrefersTheLargerPart();
 };
+
+void TestWindowPlacement::firstSize_data()
+{
+    QTest::addColumn<SizeRow>("row");
+    const QSize base(1000, 600);
+    QTest::newRow("fits as drawn") << SizeRow{base, 13, kFullHdArea, kFrame, base};
+    QTest::newRow("smaller font, never smaller") << SizeRow{base, 10, kFullHdArea, kFrame, base};
+    QTest::newRow("144 dpi font grows with it") << SizeRow{base, 18, kFullHdArea, kFrame, {1385, 831}};
+    QTest::newRow("twice the font, bounded by the screen")
+        << SizeRow{base, 26, kFullHdArea, kFrame, {1912, 1010}};
+    QTest::newRow("larger font, bounded by a smaller screen")
+        << SizeRow{base, 18, {0, 0, 1280, 800}, kFrame, {1272, 770}};
+    // QT_SCALE_FACTOR=2 on 1920 x 1080: 960 x 540 logical pixels, a panel of 20.
+    QTest::newRow("scale 2 on full HD") << SizeRow{base, 13, {0, 0, 960, 520}, kFrame, {952, 490}};
+    QTest::newRow("1024 x 600") << SizeRow{base, 13, {0, 0, 1024, 600}, kFrame, {1000, 570}};
+    QTest::newRow("1024 x 600 with a panel") << SizeRow{base, 13, {0, 0, 1024, 568}, kFrame, {1000, 538}};
+    QTest::newRow("no screen known") << SizeRow{base, 26, {}, kFrame, {2000, 1200}};
+}
+
+void TestWindowPlacement::firstSize()
+{
+    QFETCH(SizeRow, row);
+    const QSize size = WindowPlacement::firstSize(row.base, row.emPixels, row.area, row.frame);
+    QCOMPARE(size, row.expected);
+    if (!row.area.isEmpty()) {
+        // Placed as the window is, the framed window lies inside the area.
+        const QSize framed = size.grownBy(row.frame);
+        const QPoint at = WindowPlacement::firstPosition(framed, row.area, row.area);
+        QVERIFY(row.area.contains(QRect(at, framed)));
+    }
+}
 
 void TestWindowPlacement::firstPosition_data()
 {
@@ -54,6 +99,10 @@ void TestWindowPlacement::firstPosition_data()
         << FirstRow{window, {0, 0, 1000, 600}, {0, 40, 1000, 560}, {0, 40}};
     QTest::newRow("primary on the right of a second screen")
         << FirstRow{window, {0, 0, 3840, 1080}, {1920, 0, 1920, 1040}, {1920, 240}};
+    QTest::newRow("panel below, bottom moved up into the area")
+        << FirstRow{{1000, 560}, {0, 0, 1024, 600}, {0, 0, 1024, 568}, {12, 8}};
+    QTest::newRow("panel above and below, bottom moved up")
+        << FirstRow{{1000, 560}, {0, 0, 1024, 600}, {0, 10, 1024, 560}, {12, 10}};
     QTest::newRow("primary on the left of a second screen")
         << FirstRow{window, {0, 0, 3840, 1080}, {0, 0, 1920, 1040}, {1420, 240}};
 }
@@ -88,8 +137,13 @@ void TestWindowPlacement::reachableFrame_data()
         << RestoreRow{{100, -15, 1000, 600}, 30, {kFullHdArea}, {100, -15, 1000, 600}};
     QTest::newRow("larger than every screen")
         << RestoreRow{{0, 0, 30000, 30000}, 30, {{0, 0, 1280, 800}}, {0, 0, 1280, 800}};
+    // Sized to the screen, then moved up so that its bottom is on it as well.
     QTest::newRow("larger, placed on the second screen")
-        << RestoreRow{{1950, 10, 30000, 30000}, 30, {kFullHdArea, right}, {1950, 10, 1280, 1024}};
+        << RestoreRow{{1950, 10, 30000, 30000}, 30, {kFullHdArea, right}, {1950, 0, 1280, 1024}};
+    QTest::newRow("bottom below a smaller screen")
+        << RestoreRow{{140, 100, 1000, 630}, 30, {{0, 0, 1024, 600}}, {140, 0, 1000, 600}};
+    QTest::newRow("bottom below the panel")
+        << RestoreRow{{100, 500, 1000, 600}, 30, {kFullHdArea}, {100, 440, 1000, 600}};
     QTest::newRow("larger, title bar seen only far from its corner")
         << RestoreRow{{-29000, 0, 30000, 30000}, 30, {{0, 0, 1280, 800}}, {0, 0, 1280, 800}};
     QTest::newRow("larger and off every screen")

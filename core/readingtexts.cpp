@@ -40,13 +40,9 @@ QString ReadingTexts::voltageUnit(bool dc)
     return QStringLiteral("V%1").arg(voltageKind(dc));
 }
 
-QString ReadingTexts::originText(int dataType)
+QString ReadingTexts::originText(RecordOrigin origin)
 {
-    if (dataType == 1)
-        return QStringLiteral("Live");
-    if (dataType == 0)
-        return QStringLiteral("Store");
-    return QString();
+    return origin == RecordOrigin::Live ? QStringLiteral("Live") : QStringLiteral("Store");
 }
 
 QString ReadingTexts::voltsText(int volts)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recordkind.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -21,8 +23,8 @@ public:
     static QString voltageKind(bool dc);
     // "VDC" or "VAC".
     static QString voltageUnit(bool dc);
-    // "Live" or "Store" for dataType 1 or 0; empty for any other value.
-    static QString originText(int dataType);
+    // "Live" or "Store".
+    static QString originText(RecordOrigin origin);
     // "%1V": 500 gives "500V".
     static QString voltsText(int volts);
     static QString voltsText(const QString& volts);

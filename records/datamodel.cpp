@@ -30,7 +30,7 @@ QVariant DataModel::cellText(const DmmData& r, int row, int column) const
     case 5:
         if (!origin)
             return QVariant();
-        return ReadingTexts::originText(r.dataType());
+        return ReadingTexts::originText(*origin);
     }
     return QVariant();
 }

@@ -73,9 +73,8 @@ void TestReadingTexts::texts_data()
     QTest::newRow("no prefix") << Text([] { return ReadingTexts::resistanceUnit(QString()); }) << "\u03A9";
     QTest::newRow("DC") << Text([] { return ReadingTexts::voltageUnit(true); }) << "VDC";
     QTest::newRow("AC") << Text([] { return ReadingTexts::voltageUnit(false); }) << "VAC";
-    QTest::newRow("live") << Text([] { return ReadingTexts::originText(1); }) << "Live";
-    QTest::newRow("store") << Text([] { return ReadingTexts::originText(0); }) << "Store";
-    QTest::newRow("other origin") << Text([] { return ReadingTexts::originText(2); }) << "";
+    QTest::newRow("live") << Text([] { return ReadingTexts::originText(RecordOrigin::Live); }) << "Live";
+    QTest::newRow("store") << Text([] { return ReadingTexts::originText(RecordOrigin::Stored); }) << "Store";
     QTest::newRow("volts") << Text([] { return ReadingTexts::voltsText(500); }) << "500V";
     QTest::newRow("table time") << Text([] {
         return ReadingTexts::tableTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));

@@ -1,6 +1,7 @@
 #include "widget.h"
 
 #include "bridgeids.h"
+#include "chartsink.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "deviceselector.h"
@@ -8,6 +9,7 @@
 #include "dmmdata.h"
 #include "filefailurebox.h"
 #include "framewatcher.h"
+#include "journalsink.h"
 #include "manuallocator.h"
 #include "mydmm.h"
 #include "optiondialog.h"
@@ -15,6 +17,7 @@
 #include "sessionjournal.h"
 #include "tablefit.h"
 #include "ui_widget.h"
+#include "version.h"
 #include "windowplacement.h"
 #ifndef KX_ACTIVEQT
 #include "excelapplication.h"
@@ -27,6 +30,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -52,31 +56,27 @@ Widget::Widget(QWidget* parent, std::shared_ptr<HidBackend> hidBackend)
       m_settingsDir(QCoreApplication::applicationDirPath())
 {
     initAppResources();
-    ui = new Ui::Widget;
-    dataModel = nullptr;
-    dataModelVolt = nullptr;
-    dmm = nullptr;
-    device = nullptr;
-    ui->setupUi(this);
+    m_ui = std::make_unique<Ui::Widget>();
+    m_ui->setupUi(this);
 
     initObj();
     initWidget();
     initSelf();
     initConnec();
     initJournal();
+    initRouter();
 }
 
 Widget::~Widget()
 {
-    dmm->close();
+    m_dmm->close();
     // Nothing may reach the form's widgets once it is gone.
-    disconnect(dmm, nullptr, this, nullptr);
-    delete ui;
-    ui = nullptr;
-    delete dmm;
-    delete device;
-    delete dataModel;
-    delete dataModelVolt;
+    disconnect(m_dmm.get(), nullptr, this, nullptr);
+    m_ui.reset();
+    m_dmm.reset();
+    m_device.reset();
+    m_dataModel.reset();
+    m_dataModelVolt.reset();
 }
 
 void Widget::initObj()
@@ -85,37 +85,39 @@ void Widget::initObj()
     // No spreadsheet application to drive here: the export talks to our own server.
     ExcelApplication::registerServer();
 #endif
-    dataModel = new DataModel;
-    dataModelVolt = new DataModelVolt;
+    m_dataModel = std::make_unique<DataModel>();
+    m_dataModelVolt = std::make_unique<DataModelVolt>();
 
-    device = m_hidBackend ? new DeviceSelector(m_hidBackend) : new DeviceSelector();
-    device->setCh9329VID(BridgeIds::kCh9329VendorId);
-    device->setCh9329PID(BridgeIds::kCh9329ProductId);
-    device->setCp2110VID(BridgeIds::kCp2110VendorId);
-    device->setCp2110PID(BridgeIds::kCp2110ProductId);
-    device->setBaudrate(9600);
-    device->setReadTimeout(100);
-    device->setWriteTimeout(100);
+    m_device =
+        m_hidBackend ? std::make_unique<DeviceSelector>(m_hidBackend) : std::make_unique<DeviceSelector>();
+    m_device->setCh9329VID(BridgeIds::kCh9329VendorId);
+    m_device->setCh9329PID(BridgeIds::kCh9329ProductId);
+    m_device->setCp2110VID(BridgeIds::kCp2110VendorId);
+    m_device->setCp2110PID(BridgeIds::kCp2110ProductId);
+    m_device->setBaudrate(9600);
+    m_device->setReadTimeout(100);
+    m_device->setWriteTimeout(100);
 
-    dmm = new MyDmm(device, nullptr);
+    m_dmm = std::make_unique<MyDmm>(m_device.get(), nullptr);
 }
 
 void Widget::initConnec()
 {
-    connect(dmm, &MyDmm::opened, this, &Widget::slotDmmOpened);
-    connect(dmm, &MyDmm::closed, this, &Widget::slotDmmClosed);
-    connect(dmm, &MyDmm::message, this, &Widget::slotMessage);
-    connect(dmm, &MyDmm::display, this, &Widget::slotDmmDisplay);
+    connect(m_dmm.get(), &MyDmm::opened, this, &Widget::slotDmmOpened);
+    connect(m_dmm.get(), &MyDmm::closed, this, &Widget::slotDmmClosed);
+    connect(m_dmm.get(), &MyDmm::message, this, &Widget::slotMessage);
+    connect(m_dmm.get(), &MyDmm::display, this, &Widget::slotDmmDisplay);
 
-    for (QAction* action : {ui->actionConnect, ui->actionDisconnect, ui->actionOption, ui->actionClose})
+    for (QAction* action :
+         {m_ui->actionConnect, m_ui->actionDisconnect, m_ui->actionOption, m_ui->actionClose})
         connect(action, &QAction::triggered, this, &Widget::slotAction);
 }
 
 void Widget::initWidget()
 {
-    ui->stackedWgtDisplay->setCurrentIndex(0);
-    ui->stackedWgtTable->setCurrentIndex(0);
-    ui->stackedWgtChart->setCurrentIndex(0);
+    m_ui->stackedWgtDisplay->setCurrentIndex(0);
+    m_ui->stackedWgtTable->setCurrentIndex(0);
+    m_ui->stackedWgtChart->setCurrentIndex(0);
 
     const auto setUpView = [](QTableView* view, QAbstractItemModel* model, const QVector<int>& widths,
                               const QVector<QStringList>& widest) {
@@ -129,14 +131,14 @@ void Widget::initWidget()
     const QStringList number = {QStringLiteral("100000")};
     const QStringList time = {QStringLiteral("2026-12-28 20:48:08")};
     const QStringList value = {QStringLiteral("-888.8"), QStringLiteral("-OL")};
-    setUpView(ui->tv, dataModel, {60, 135, 60, 40, 60, 43},
+    setUpView(m_ui->tv, m_dataModel.get(), {60, 135, 60, 40, 60, 43},
               {number,
                time,
                value,
                {QStringLiteral("M\u03a9"), QStringLiteral("G\u03a9")},
                {QStringLiteral("1000V")},
                {QStringLiteral("Store"), QStringLiteral("Live")}});
-    setUpView(ui->tvVolt, dataModelVolt, {60, 135, 60, 40},
+    setUpView(m_ui->tvVolt, m_dataModelVolt.get(), {60, 135, 60, 40},
               {number, time, value, {QStringLiteral("VAC"), QStringLiteral("VDC")}});
 
     const auto setUpChart = [](DMMChart* c, const QString& yTitle) {
@@ -147,24 +149,24 @@ void Widget::initWidget()
         c->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
         c->setDecimals(2);
     };
-    setUpChart(ui->chart, tr("Value(M)"));
-    setUpChart(ui->chartVolt, tr("Value(V)"));
-    chart = ui->chart;
-    chartVolt = ui->chartVolt;
+    setUpChart(m_ui->chart, tr("Value(M)"));
+    setUpChart(m_ui->chartVolt, tr("Value(V)"));
+    m_chart = m_ui->chart;
+    m_chartVolt = m_ui->chartVolt;
 
     // Pushes Manual and Close to the far end of the toolbar.
-    auto* spacer = new QWidget(ui->mainToolBar);
+    auto* spacer = new QWidget(m_ui->mainToolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    ui->mainToolBar->addWidget(spacer);
-    ui->mainToolBar->addAction(ui->actionManual);
-    ui->mainToolBar->addAction(ui->actionClose);
+    m_ui->mainToolBar->addWidget(spacer);
+    m_ui->mainToolBar->addAction(m_ui->actionManual);
+    m_ui->mainToolBar->addAction(m_ui->actionClose);
 
     initParamTable();
 }
 
 void Widget::initSelf()
 {
-    setWindowTitle(QStringLiteral("%1 v%2 ").arg(QStringLiteral("KX740R"), QStringLiteral("3.02")));
+    setWindowTitle(QStringLiteral("%1 v%2 ").arg(QStringLiteral("KX740R"), QString::fromLatin1(kVersion)));
     QRect desktop;
     QRect primaryArea;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -186,12 +188,12 @@ void Widget::initSelf()
     delete central;
 
     setDockNestingEnabled(true);
-    ui->mainToolBar->setWindowTitle(QStringLiteral("Toolbar"));
+    m_ui->mainToolBar->setWindowTitle(QStringLiteral("Toolbar"));
 }
 
 void Widget::closeEvent(QCloseEvent* event)
 {
-    dmm->close();
+    m_dmm->close();
     m_journal->sync();
     saveSettings();
     m_closing = true;
@@ -211,47 +213,46 @@ void Widget::slotAction()
     if (!action)
         return;
 
-    if (action == ui->actionConnect) {
+    if (action == m_ui->actionConnect) {
         // The action states follow opened(), not the result of open().
-        if (!dmm->open()) {
+        if (!m_dmm->open()) {
             QMessageBox box(QMessageBox::Critical, QString(), tr("Failed to open device."), QMessageBox::Ok,
                             this);
             box.setInformativeText(openFailureText());
             box.exec();
         }
-    } else if (action == ui->actionDisconnect) {
-        dmm->close();
-    } else if (action == ui->actionOption) {
-        auto* dlg = new OptionDialog(this);
-        dlg->samplePoints->setValue(dmm->samplePoints());
-        dlg->infinite->setChecked(dmm->isInfinite());
-        dlg->sampleRate->setValue(dmm->sampleRate());
-        dlg->skipRepeat->setChecked(dmm->isSkipRepeat());
-        dlg->samplePoints->setEnabled(!dmm->isInfinite());
+    } else if (action == m_ui->actionDisconnect) {
+        m_dmm->close();
+    } else if (action == m_ui->actionOption) {
+        auto dlg = std::make_unique<OptionDialog>(this);
+        dlg->samplePoints->setValue(m_dmm->samplePoints());
+        dlg->infinite->setChecked(m_dmm->isInfinite());
+        dlg->sampleRate->setValue(m_dmm->sampleRate());
+        dlg->skipRepeat->setChecked(m_dmm->isSkipRepeat());
+        dlg->samplePoints->setEnabled(!m_dmm->isInfinite());
         if (dlg->exec() == QDialog::Accepted) {
-            dmm->setSampleRate(dlg->sampleRate->value());
-            dmm->setInfinite(dlg->infinite->isChecked());
-            dmm->setSkipRepeat(dlg->skipRepeat->isChecked());
-            dmm->setSamplePoints(dlg->samplePoints->value());
+            m_dmm->setSampleRate(dlg->sampleRate->value());
+            m_dmm->setInfinite(dlg->infinite->isChecked());
+            m_dmm->setSkipRepeat(dlg->skipRepeat->isChecked());
+            m_dmm->setSamplePoints(dlg->samplePoints->value());
             // Kept at once, so that the next show event re-reads them instead of older ones.
             saveSettings();
         }
-        delete dlg;
-    } else if (action == ui->actionClose) {
+    } else if (action == m_ui->actionClose) {
         close();
     }
 }
 
 void Widget::slotDmmOpened()
 {
-    ui->actionConnect->setEnabled(false);
-    ui->actionDisconnect->setEnabled(!ui->actionConnect->isEnabled());
+    m_ui->actionConnect->setEnabled(false);
+    m_ui->actionDisconnect->setEnabled(!m_ui->actionConnect->isEnabled());
 }
 
 void Widget::slotDmmClosed()
 {
-    ui->actionConnect->setEnabled(true);
-    ui->actionDisconnect->setEnabled(!ui->actionConnect->isEnabled());
+    m_ui->actionConnect->setEnabled(true);
+    m_ui->actionDisconnect->setEnabled(!m_ui->actionConnect->isEnabled());
 }
 
 void Widget::on_actionManual_triggered()
@@ -273,22 +274,15 @@ void Widget::on_actionDelete_triggered()
 {
     // The kind on show when the user asked; a reading arriving while the question is open
     // may switch the pages.
-    const bool voltage = ui->stackedWgtTable->currentIndex() != 0;
+    const RecordKind kind = kindOnShow();
     const auto answer =
         QMessageBox::question(this, QString(), tr("Are you sure you want to delete this data?"),
                               QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 
-    if (voltage) {
-        dataModelVolt->clearData();
-        chartVolt->clearPoints();
-        journalDelete(1);
-    } else {
-        dataModel->clearData();
-        chart->clearPoints();
-        journalDelete(0);
-    }
+    clearKind(kind);
+    journalDelete(kind);
 }
 
 void Widget::on_actionSaveImage_triggered()
@@ -299,11 +293,49 @@ void Widget::on_actionSaveImage_triggered()
     if (fileName.isEmpty())
         return;
 
-    DMMChart* shown = ui->stackedWgtChart->currentIndex() == 0 ? chart : chartVolt;
-    if (shown->saveImage(fileName))
+    DMMChart* shown = chartOf(kindOfPage(m_ui->stackedWgtChart->currentIndex()));
+    const bool existed = QFileInfo::exists(fileName);
+    if (shown->saveImage(fileName)) {
         QMessageBox::information(this, QString(), tr("The chart is exported successfully."));
-    else
-        QMessageBox::warning(this, QString(), tr("Can not open file."));
+        return;
+    }
+    // The chart says only that it failed; opening the file tells why, when the file is the cause.
+    QFile probe(fileName);
+    QString reason = tr("The image could not be written.");
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        reason = probe.errorString();
+    else if (!existed)
+        probe.remove();
+    warnCannotOpen(reason);
+}
+
+void Widget::warnCannotOpen(const QString& reason)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), tr("Can not open file."), QMessageBox::Ok, this);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
+RecordKind Widget::kindOnShow() const
+{
+    return kindOfPage(m_ui->stackedWgtTable->currentIndex());
+}
+
+RecordTableModel* Widget::table(RecordKind kind) const
+{
+    if (kind == RecordKind::Voltage)
+        return m_dataModelVolt.get();
+    return m_dataModel.get();
+}
+
+QTableView* Widget::view(RecordKind kind) const
+{
+    return kind == RecordKind::Voltage ? m_ui->tvVolt : m_ui->tv;
+}
+
+DMMChart* Widget::chartOf(RecordKind kind) const
+{
+    return kind == RecordKind::Voltage ? m_chartVolt : m_chart;
 }
 
 void Widget::slotMessage(QString msg)
@@ -334,7 +366,7 @@ void Widget::changeEvent(QEvent* event)
 
 void Widget::saveSettingsQuietly()
 {
-    if (!dmm)
+    if (!m_dmm)
         return; // still under construction
     m_quietSettings = true;
     saveSettings();
@@ -343,9 +375,9 @@ void Widget::saveSettingsQuietly()
 
 QString Widget::openFailureText() const
 {
-    if (device->isActived())
+    if (m_device->isActived())
         return QString();
-    const LinkOpenFailure failure = device->openFailure();
+    const LinkOpenFailure failure = m_device->openFailure();
     const QString bridges = failure.bridges.join(QStringLiteral(", "));
     switch (failure.reason) {
     case HidOpenError::NotFound:

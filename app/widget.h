@@ -1,18 +1,28 @@
 #pragma once
 
+#include "recorddisplay.h"
+#include "recordrouter.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <array>
 #include <memory>
 
+class ChartSink;
 class DataModel;
 class DataModelVolt;
 class DeviceSelector;
 class DMMChart;
 class DmmData;
 class HidBackend;
+class JournalReader;
+class JournalSink;
 class MyDmm;
 class QMenu;
+class QMessageBox;
 class QTableView;
+class RecordTableModel;
 class SessionJournal;
 
 namespace Ui {
@@ -20,8 +30,9 @@ class Widget;
 }
 
 // The one main window: owns the link, the meter connection, both record tables and the
-// widget tree, and routes every record that arrives.
-class Widget : public QMainWindow
+// widget tree. Every record that arrives goes to the router, which decides where it goes; the
+// window shows what the router tells it (RecordDisplay).
+class Widget : public QMainWindow, private RecordDisplay
 {
     Q_OBJECT
 public:
@@ -34,9 +45,11 @@ public:
     void setSettingsDirectory(const QString& dir) { m_settingsDir = dir; }
 
     // For tests and tools that drive the window from outside.
-    MyDmm* meter() const { return dmm; }
-    DataModel* resistanceRecords() const { return dataModel; }
-    DataModelVolt* voltageRecords() const { return dataModelVolt; }
+    MyDmm* meter() const { return m_dmm.get(); }
+    DataModel* resistanceRecords() const { return m_dataModel.get(); }
+    DataModelVolt* voltageRecords() const { return m_dataModelVolt.get(); }
+    // Where more consumers of accepted records plug in (RecordRouter::addSink).
+    RecordRouter& router() { return m_router; }
 
     // No toolbar or dock of this window may be hidden by the user: no context menu offers it.
     QMenu* createPopupMenu() override;
@@ -77,19 +90,37 @@ private slots:
     void slotChartMenu(const QPoint& pos);
 
 private:
+    // RecordDisplay
+    void showKind(RecordKind kind) override;
+    void showReading(const DmmData& record) override;
+    void recordListed(RecordKind kind) override;
+    void tableFull(RecordKind kind, int samplePoints) override;
+
+    void initRouter();
     void initParamTable();
     void updatePanel(const DmmData* data);
+    void updateResistancePanel(const DmmData& data);
+    void updateParamTable(const DmmData& data);
     void exportResistance();
     void exportVoltage();
     void initJournal();
-    void journalRecord(const DmmData& data);
-    void journalDelete(int page);
-    void clearKind(int page);
+    void journalDelete(RecordKind kind);
+    void clearKind(RecordKind kind);
+    void replayJournal(JournalReader& reader, int* loaded);
     void copyRows(QTableView* view);
     void exportCsv(QTableView* view);
     void copyChartImage(DMMChart* shown);
+    // "Can not open file." with the reason under it.
+    void warnCannotOpen(const QString& reason);
+
+    RecordKind kindOnShow() const;
+    RecordTableModel* table(RecordKind kind) const;
+    QTableView* view(RecordKind kind) const;
+    DMMChart* chartOf(RecordKind kind) const;
 
     QString openFailureText() const;
+    // The meter's sampling options as they are now.
+    SamplingOptions sampling() const;
     // options.xml's geometry and state, applied so that the window stays reachable and every
     // toolbar and dock shows.
     void restoreReachableGeometry(const QByteArray& geometry);
@@ -98,13 +129,13 @@ private:
     void showHiddenBars();
     void saveSettingsQuietly();
 
-    Ui::Widget* ui = nullptr;
-    DMMChart* chart = nullptr;
-    DMMChart* chartVolt = nullptr;
-    DataModel* dataModel = nullptr;
-    DataModelVolt* dataModelVolt = nullptr;
-    MyDmm* dmm = nullptr;
-    DeviceSelector* device = nullptr;
+    std::unique_ptr<Ui::Widget> m_ui;
+    DMMChart* m_chart = nullptr;
+    DMMChart* m_chartVolt = nullptr;
+    std::unique_ptr<DataModel> m_dataModel;
+    std::unique_ptr<DataModelVolt> m_dataModelVolt;
+    std::unique_ptr<MyDmm> m_dmm;
+    std::unique_ptr<DeviceSelector> m_device;
 
     std::shared_ptr<HidBackend> m_hidBackend;
     QString m_settingsDir;
@@ -113,9 +144,10 @@ private:
     bool m_quietSettings = false;
     // Between a close, which has just written options.xml, and the next show.
     bool m_closing = false;
-    // valueText of the last live reading accepted into a table, shared by both kinds.
-    QString lastValueText;
     SessionJournal* m_journal = nullptr;
-    // A journal is being replayed: no sampling options, no panel, no journal entries.
-    bool m_replaying = false;
+    RecordRouter m_router;
+    std::array<std::unique_ptr<ChartSink>, 2> m_chartSinks;
+    std::unique_ptr<JournalSink> m_journalSink;
+    // The notice that a table is full, while it is open.
+    QPointer<QMessageBox> m_limitNotice;
 };

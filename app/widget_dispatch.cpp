@@ -1,107 +1,72 @@
-// Routing of every record the meter connection hands over: page switching, sampling
-// limits, and the hand-off to one table and one chart.
-#include "chartpoint.h"
+// Every record the meter connection hands over goes to the router; the window shows what the
+// router tells it: the pages of the kind, the reading panel, the newest row, a full table.
+#include "chartsink.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "dmmchart.h"
 #include "dmmdata.h"
+#include "journalsink.h"
 #include "mydmm.h"
 #include "ui_widget.h"
 #include "widget.h"
 
-#include <QtMath>
+#include <QMessageBox>
 
-namespace {
-
-// Over range and a blank display carry no number: the chart breaks its curve there rather than
-// plot a zero, which would read as a dead short.
-double plottedValue(const DmmData& d, double value)
+void Widget::initRouter()
 {
-    const QString& text = d.valueText();
-    if (text == QLatin1String(" OL ") || text == QLatin1String(" -OL ") || text == QLatin1String(" --- "))
-        return qQNaN();
-    return value;
+    m_chartSinks[0] = std::make_unique<ChartSink>(m_chart);
+    m_chartSinks[1] = std::make_unique<ChartSink>(m_chartVolt);
+    m_journalSink = std::make_unique<JournalSink>(m_journal);
+    m_router.setTargets(RecordKind::Resistance, m_dataModel.get(), m_chartSinks[0].get());
+    m_router.setTargets(RecordKind::Voltage, m_dataModelVolt.get(), m_chartSinks[1].get());
+    m_router.setJournal(m_journalSink.get());
+    m_router.setDisplay(this);
+    // Read anew for every record: the options dialog and options.xml change them on the meter.
+    m_router.setSamplingSource([this] { return sampling(); });
 }
-
-// Resistance points are plotted in megaohms whatever range the tester was on.
-ChartPoint* resistancePoint(const DmmData& d, const QDateTime& time)
-{
-    auto* p = new ChartPoint;
-    p->time = time;
-    p->value = plottedValue(d, d.value() * qPow(10.0, 3.0 * d.unitIndex()));
-    p->label = QStringLiteral("%1%2%3 %4V")
-                   .arg(d.valueText(), d.unitPrefix(), QStringLiteral("\u03A9"))
-                   .arg(d.outputVoltage());
-    return p;
-}
-
-ChartPoint* voltagePoint(const DmmData& d)
-{
-    auto* p = new ChartPoint;
-    p->time = d.receiveTime();
-    p->value = plottedValue(d, d.value());
-    p->label =
-        QStringLiteral("%1 V%2").arg(d.valueText(), d.isDC() ? QStringLiteral("DC") : QStringLiteral("AC"));
-    return p;
-}
-
-} // namespace
 
 void Widget::slotDmmDisplay(DmmData* data)
 {
-    if (!data)
-        return;
+    m_router.route(std::unique_ptr<DmmData>(data), RouteMode::Live);
+}
 
-    const int page = data->mode() == 1 ? 1 : 0;
-    ui->stackedWgtDisplay->setCurrentIndex(page);
-    ui->stackedWgtTable->setCurrentIndex(page);
-    ui->stackedWgtChart->setCurrentIndex(page);
+void Widget::showKind(RecordKind kind)
+{
+    const int page = pageOf(kind);
+    m_ui->stackedWgtDisplay->setCurrentIndex(page);
+    m_ui->stackedWgtTable->setCurrentIndex(page);
+    m_ui->stackedWgtChart->setCurrentIndex(page);
+}
 
-    const bool voltage = data->mode() == 1;
-    const bool liveResistance = data->mode() == 0 && data->dataType() == 1;
-    const bool storedResistance = data->mode() == 0 && data->dataType() == 0;
+void Widget::showReading(const DmmData& record)
+{
+    updatePanel(&record);
+}
 
-    if (storedResistance) {
-        // Records from the tester's memory are never limited or skipped.
-        ChartPoint* point = resistancePoint(*data, data->measureTime());
-        journalRecord(*data);
-        dataModel->addData(data);
-        ui->tv->scrollToBottom();
-        chart->addPoint(point, 0);
-        return;
-    }
-    if (!voltage && !liveResistance) {
-        delete data;
-        return;
-    }
+void Widget::recordListed(RecordKind kind)
+{
+    view(kind)->scrollToBottom();
+}
 
-    // A live reading is shown even when the options keep it out of the table.
-    if (!m_replaying)
-        updatePanel(data);
-
-    QAbstractItemModel* table = voltage ? static_cast<QAbstractItemModel*>(dataModelVolt)
-                                        : static_cast<QAbstractItemModel*>(dataModel);
-    if (!m_replaying && !dmm->isInfinite() && table->rowCount(QModelIndex()) >= dmm->samplePoints()) {
-        delete data;
-        return;
-    }
-    if (!m_replaying && dmm->isSkipRepeat() && data->valueText() == lastValueText) {
-        delete data;
-        return;
-    }
-    lastValueText = data->valueText();
-    journalRecord(*data);
-
-    // The table owns the record from here on: build the point from it first.
-    if (voltage) {
-        ChartPoint* point = voltagePoint(*data);
-        dataModelVolt->addData(data);
-        ui->tvVolt->scrollToBottom();
-        chartVolt->addPoint(point, 0);
-    } else {
-        ChartPoint* point = resistancePoint(*data, data->receiveTime());
-        dataModel->addData(data);
-        ui->tv->scrollToBottom();
-        chart->addPoint(point, 0);
-    }
+void Widget::tableFull(RecordKind kind, int samplePoints)
+{
+    const QString text =
+        (kind == RecordKind::Voltage
+             ? tr("The voltage table holds %1 records, the sample-point limit. New readings are shown, "
+                  "but not listed, plotted or kept in the journal until records are deleted or the "
+                  "limit is raised in the options.")
+             : tr("The resistance table holds %1 records, the sample-point limit. New readings are "
+                  "shown, but not listed, plotted or kept in the journal until records are deleted or "
+                  "the limit is raised in the options."))
+            .arg(samplePoints);
+    // Told without stopping anything, as the journal's failure is; a newer notice replaces one
+    // still open.
+    if (m_limitNotice)
+        m_limitNotice->close();
+    auto* notice = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
+    notice->setObjectName(QStringLiteral("limitNotice"));
+    notice->setWindowModality(Qt::NonModal);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->show();
+    m_limitNotice = notice;
 }

@@ -43,7 +43,7 @@ void exportTable(QWidget* window, const QAbstractItemModel& model, const QString
 
 void Widget::on_actionExport_triggered()
 {
-    if (ui->stackedWgtTable->currentIndex() == 0)
+    if (kindOnShow() == RecordKind::Resistance)
         exportResistance();
     else
         exportVoltage();
@@ -51,7 +51,7 @@ void Widget::on_actionExport_triggered()
 
 void Widget::exportResistance()
 {
-    exportTable(this, *dataModel,
+    exportTable(this, *m_dataModel,
                 {QStringLiteral("No."), QStringLiteral("Time"), QStringLiteral("Value"),
                  QStringLiteral("Unit"), QStringLiteral("Voltage"), QStringLiteral("Type")});
 }
@@ -59,6 +59,6 @@ void Widget::exportResistance()
 void Widget::exportVoltage()
 {
     exportTable(
-        this, *dataModelVolt,
+        this, *m_dataModelVolt,
         {QStringLiteral("No."), QStringLiteral("Time"), QStringLiteral("Value"), QStringLiteral("Unit")});
 }

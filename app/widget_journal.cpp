@@ -38,18 +38,18 @@ void Widget::initJournal()
     m_journal = new SessionJournal(this);
     connect(m_journal, &SessionJournal::failed, this, &Widget::slotJournalFailed);
     // Disconnect puts the journal on the disk; the next Connect tries a failed journal again.
-    connect(dmm, &MyDmm::closed, m_journal, &SessionJournal::sync);
-    connect(dmm, &MyDmm::opened, m_journal, &SessionJournal::retry);
+    connect(m_dmm.get(), &MyDmm::closed, m_journal, &SessionJournal::sync);
+    connect(m_dmm.get(), &MyDmm::opened, m_journal, &SessionJournal::retry);
 
     auto* copyKeys = new CopyKeyFilter(this);
     connect(copyKeys, &CopyKeyFilter::copyRequested, this,
             [this](QObject* view) { copyRows(static_cast<QTableView*>(view)); });
-    for (QTableView* view : {ui->tv, ui->tvVolt}) {
+    for (QTableView* view : {m_ui->tv, m_ui->tvVolt}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, &Widget::slotTableMenu);
         view->installEventFilter(copyKeys);
     }
-    for (DMMChart* c : {chart, chartVolt}) {
+    for (DMMChart* c : {m_chart, m_chartVolt}) {
         c->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(c, &QWidget::customContextMenuRequested, this, &Widget::slotChartMenu);
     }
@@ -75,16 +75,9 @@ void Widget::syncJournal()
     m_journal->sync();
 }
 
-void Widget::journalRecord(const DmmData& data)
+void Widget::journalDelete(RecordKind kind)
 {
-    if (!m_replaying)
-        m_journal->appendRecord(data);
-}
-
-void Widget::journalDelete(int page)
-{
-    if (!m_replaying)
-        m_journal->appendDelete(page);
+    m_journal->appendDelete(modeOf(kind));
 }
 
 void Widget::slotJournalFailed(const QString& reason)
@@ -92,7 +85,7 @@ void Widget::slotJournalFailed(const QString& reason)
     const QString text =
         tr("The session journal cannot be written (%1). Readings are still shown, but they are not kept.")
             .arg(reason);
-    for (QTableView* view : {ui->tv, ui->tvVolt})
+    for (QTableView* view : {m_ui->tv, m_ui->tvVolt})
         view->setToolTip(text);
     // Told once, without stopping anything: measuring goes on behind the notice.
     auto* notice = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, this);
@@ -102,15 +95,10 @@ void Widget::slotJournalFailed(const QString& reason)
     notice->show();
 }
 
-void Widget::clearKind(int page)
+void Widget::clearKind(RecordKind kind)
 {
-    if (page != 0) {
-        dataModelVolt->clearData();
-        chartVolt->clearPoints();
-    } else {
-        dataModel->clearData();
-        chart->clearPoints();
-    }
+    table(kind)->clearData();
+    chartOf(kind)->clearPoints();
 }
 
 void Widget::openSession(const QString& path)
@@ -125,7 +113,7 @@ void Widget::openSession(const QString& path)
         FileFailureBox::warn(this, path, problem);
         return;
     }
-    const int onScreen = dataModel->rowCount() + dataModelVolt->rowCount();
+    const int onScreen = m_dataModel->rowCount() + m_dataModelVolt->rowCount();
     if (onScreen > 0) {
         const auto answer = QMessageBox::question(
             this, QString(),
@@ -136,20 +124,28 @@ void Widget::openSession(const QString& path)
     }
     // Reopening this run's own journal reads all of it.
     m_journal->sync();
-    QVector<int> emptied;
-    for (int page : {0, 1}) {
-        if ((page == 0 ? dataModel->rowCount() : dataModelVolt->rowCount()) > 0)
-            emptied << page;
-        clearKind(page);
+    QVector<RecordKind> emptied;
+    for (RecordKind kind : {RecordKind::Resistance, RecordKind::Voltage}) {
+        if (table(kind)->rowCount() > 0)
+            emptied << kind;
+        clearKind(kind);
     }
 
-    // Replayed records take the road live ones take to the tables and charts, but not the
-    // sampling options (they were applied when the records first arrived), not the panel,
-    // and not this run's journal.
     JournalReader reader(&file);
-    JournalEntry entry;
     int loaded = 0;
-    const QString lastAccepted = lastValueText;
+    replayJournal(reader, &loaded);
+    // This run's journal notes that the tables were emptied, as a Delete would; only now, so
+    // that reopening this very journal does not read the notes.
+    for (RecordKind kind : emptied)
+        journalDelete(kind);
+
+    if (reader.skipped() > 0 || reader.entries() == 0)
+        QMessageBox::information(
+            this, QString(), tr("%1 records loaded, %2 lines skipped.").arg(loaded).arg(reader.skipped()));
+}
+
+void Widget::replayJournal(JournalReader& reader, int* loaded)
+{
     // The views are detached while the records go in: each new last row would otherwise lay
     // out and scroll the view, at a cost that grows with the rows already there.
     struct Detached
@@ -159,24 +155,25 @@ void Widget::openSession(const QString& path)
         QVector<int> widths;
     };
     QVector<Detached> detached;
-    for (QTableView* view : {ui->tv, ui->tvVolt}) {
-        Detached d{view, view->model(), {}};
+    for (QTableView* v : {m_ui->tv, m_ui->tvVolt}) {
+        Detached d{v, v->model(), {}};
         for (int c = 0; c < d.model->columnCount(); ++c)
-            d.widths << view->columnWidth(c);
-        view->setModel(nullptr);
+            d.widths << v->columnWidth(c);
+        v->setModel(nullptr);
         detached << d;
     }
-    m_replaying = true;
+    // Replayed records take the road live ones take to the tables and charts, but not the
+    // sampling options (they were applied when the records first arrived), not the panel,
+    // and not this run's journal.
+    JournalEntry entry;
     while (reader.next(&entry)) {
         if (entry.type == JournalEntry::Type::Delete) {
-            clearKind(entry.mode);
+            clearKind(kindOfMode(entry.mode));
             continue;
         }
-        slotDmmDisplay(entry.record.release());
-        ++loaded;
+        m_router.route(std::move(entry.record), RouteMode::Replay);
+        ++*loaded;
     }
-    m_replaying = false;
-    lastValueText = lastAccepted;
     for (const Detached& d : detached) {
         d.view->setModel(d.model);
         for (int c = 0; c < d.widths.size(); ++c)
@@ -191,14 +188,6 @@ void Widget::openSession(const QString& path)
         }
         d.view->scrollToBottom();
     }
-    // This run's journal notes that the tables were emptied, as a Delete would; only now, so
-    // that reopening this very journal does not read the notes.
-    for (int page : emptied)
-        journalDelete(page);
-
-    if (reader.skipped() > 0 || reader.entries() == 0)
-        QMessageBox::information(
-            this, QString(), tr("%1 records loaded, %2 lines skipped.").arg(loaded).arg(reader.skipped()));
 }
 
 void Widget::slotTableMenu(const QPoint& pos)
@@ -269,18 +258,16 @@ void Widget::exportCsv(QTableView* view)
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         file.write(JournalFormat::headerLine());
-        const bool voltage = view == ui->tvVolt;
-        const int rows = voltage ? dataModelVolt->rowCount() : dataModel->rowCount();
-        for (int r = 0; r < rows; ++r) {
-            const DmmData* record = voltage ? dataModelVolt->record(r) : dataModel->record(r);
-            file.write(JournalFormat::recordLine(*record));
-        }
+        const RecordTableModel* records =
+            table(view == m_ui->tvVolt ? RecordKind::Voltage : RecordKind::Resistance);
+        for (int r = 0; r < records->rowCount(); ++r)
+            file.write(JournalFormat::recordLine(*records->record(r)));
         ok = file.commit();
     }
     if (ok)
         QMessageBox::information(this, QString(), tr("The records are exported successfully."));
     else
-        QMessageBox::warning(this, QString(), tr("Can not open file."));
+        warnCannotOpen(file.errorString());
 }
 
 void Widget::slotChartMenu(const QPoint& pos)

@@ -1,17 +1,16 @@
-// options.xml: window geometry, dock layout and the four sampling options.
+// options.xml on the window's side: what the window puts in and takes out, and where the file
+// lives. The file itself is OptionsFile's.
 #include "filefailurebox.h"
 #include "mydmm.h"
+#include "options.h"
+#include "optionsfile.h"
 #include "optionslocation.h"
 #include "widget.h"
 #include "windowstatecheck.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -20,107 +19,51 @@ OptionsLocation optionsLocation(const QString& programDir)
     return OptionsLocation(programDir, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
-// A FIFO would block the start until someone writes to it, a device would feed the reader for
-// ever; a symbolic link to a regular file is fine.
-bool isRegularFile(const QString& path)
-{
-    return QFileInfo(path).isFile();
-}
-
-// Saving renames a new file over the old one: never over a FIFO, a device, a directory or a
-// dangling link.
-bool mayReplace(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() || (!info.exists() && !info.isSymLink());
-}
-
-void writeTextElement(QXmlStreamWriter& xml, const QString& name, const QString& text)
-{
-    xml.writeStartElement(name);
-    xml.writeCharacters(text);
-    xml.writeEndElement();
-}
-
 } // namespace
+
+SamplingOptions Widget::sampling() const
+{
+    SamplingOptions o;
+    o.samplePoints = m_dmm->samplePoints();
+    o.infinite = m_dmm->isInfinite();
+    o.sampleRate = m_dmm->sampleRate();
+    o.skipRepeat = m_dmm->isSkipRepeat();
+    return o;
+}
 
 void Widget::saveSettings()
 {
-    // Written beside the old file and renamed over it only when complete, so a crash or a
-    // full disk part-way never leaves a truncated options.xml behind.
+    Options options;
+    options.geometry = saveGeometry();
+    options.state = saveState(0);
+    options.setSampling(sampling());
+
     const OptionsLocation where = optionsLocation(m_settingsDir);
     const QString path = where.writePath();
     if (!where.besideProgram())
         QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (!mayReplace(path) || !file.open(QIODevice::WriteOnly)) {
-        if (!m_quietSettings)
-            FileFailureBox::warn(this, path,
-                                 mayReplace(path) ? file.errorString() : tr("not a regular file"));
-        return;
-    }
-
-    QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("options"));
-    writeTextElement(xml, QStringLiteral("Geometry"), QString::fromLatin1(saveGeometry().toHex()));
-    writeTextElement(xml, QStringLiteral("State"), QString::fromLatin1(saveState(0).toHex()));
-    writeTextElement(xml, QStringLiteral("SamplePoints"), QString::number(dmm->samplePoints()));
-    writeTextElement(xml, QStringLiteral("Infinite"), QString::number(dmm->isInfinite() ? 1 : 0));
-    writeTextElement(xml, QStringLiteral("SampleRate"), QString::number(dmm->sampleRate()));
-    writeTextElement(xml, QStringLiteral("SkipRepeat"), QString::number(dmm->isSkipRepeat() ? 1 : 0));
-    xml.writeEndElement();
-    xml.writeEndDocument();
-
-    // QSaveFile::commit() in Qt 5 does not notice a failed flush of its write buffer and would
-    // rename the truncated file over the old one, so the buffer is flushed and checked here.
     QString reason;
-    if (xml.hasError() || !file.flush()) {
-        reason = file.errorString();
-        file.cancelWriting();
-    }
-    if (!file.commit() && !m_quietSettings)
-        FileFailureBox::warn(this, path, reason.isEmpty() ? file.errorString() : reason);
+    if (!OptionsFile::save(path, options, &reason) && !m_quietSettings)
+        FileFailureBox::warn(this, path, reason);
 }
 
 void Widget::restoreSettings()
 {
-    const QString path = optionsLocation(m_settingsDir).readPath();
-    QFile file(path);
-    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
+    Options options;
+    if (!OptionsFile::load(optionsLocation(m_settingsDir).readPath(), &options))
         return;
-
-    // Names are matched wherever they stand; only the first run of text of an element counts.
-    QString current;
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() != QLatin1String("options"))
-                current = xml.name().toString();
-            continue;
-        }
-        if (token != QXmlStreamReader::Characters || current.isEmpty() || xml.isWhitespace())
-            continue;
-
-        const QString text = xml.text().toString();
-        const int n = text.toInt(nullptr, 10);
-        if (current == QLatin1String("Geometry"))
-            restoreReachableGeometry(QByteArray::fromHex(text.toLatin1()));
-        else if (current == QLatin1String("State"))
-            restoreStateWithBars(QByteArray::fromHex(text.toLatin1()));
-        else if (current == QLatin1String("SamplePoints"))
-            dmm->setSamplePoints(n);
-        else if (current == QLatin1String("Infinite"))
-            dmm->setInfinite(n != 0);
-        else if (current == QLatin1String("SampleRate"))
-            dmm->setSampleRate(n);
-        else if (current == QLatin1String("SkipRepeat"))
-            dmm->setSkipRepeat(n != 0);
-        current.clear();
-    }
-    file.close();
+    if (options.geometry)
+        restoreReachableGeometry(*options.geometry);
+    if (options.state)
+        restoreStateWithBars(*options.state);
+    if (options.samplePoints)
+        m_dmm->setSamplePoints(*options.samplePoints);
+    if (options.infinite)
+        m_dmm->setInfinite(*options.infinite);
+    if (options.sampleRate)
+        m_dmm->setSampleRate(*options.sampleRate);
+    if (options.skipRepeat)
+        m_dmm->setSkipRepeat(*options.skipRepeat);
 }
 
 void Widget::restoreReachableGeometry(const QByteArray& geometry)

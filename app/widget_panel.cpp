@@ -1,5 +1,7 @@
 // The LCD-like reading panel: what the tester's own display shows for the newest live reading.
 #include "dmmdata.h"
+#include "readingtexts.h"
+#include "recordkind.h"
 #include "ui_widget.h"
 #include "widget.h"
 
@@ -9,26 +11,6 @@
 namespace {
 
 const Qt::Alignment kCellAlignment = Qt::AlignRight | Qt::AlignBottom;
-
-// The decoder always fills the indicator lists; a short list still must not crash the panel,
-// so a missing entry yields no text at all.
-bool hasValues(const DmmParam& p, int count)
-{
-    return p.values.size() >= count;
-}
-
-int at(const DmmParam& p, int i)
-{
-    return p.values.at(i).toInt();
-}
-
-// Three decimal digits (hundreds, tens, units) as a plain number: 0, 0, 7 -> "7".
-QString location(const DmmParam& p)
-{
-    if (!hasValues(p, 3))
-        return QString();
-    return QString::number(100 * at(p, 0) + 10 * at(p, 1) + at(p, 2));
-}
 
 void setCellText(QTableWidget* table, int row, int column, const QString& text)
 {
@@ -40,7 +22,7 @@ void setCellText(QTableWidget* table, int row, int column, const QString& text)
 
 void Widget::initParamTable()
 {
-    QTableWidget* tw = ui->twParam;
+    QTableWidget* tw = m_ui->twParam;
     tw->setRowCount(4);
     tw->setColumnCount(3);
     tw->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -77,82 +59,59 @@ void Widget::updatePanel(const DmmData* data)
 {
     if (!data)
         return;
-
-    if (data->mode() == 1) {
-        ui->edtLCDVolt->setText(QStringLiteral("%1").arg(data->valueText()));
-        ui->lblVoltUnit->setText(
-            QStringLiteral("V%1").arg(data->isDC() ? QStringLiteral("DC") : QStringLiteral("AC")));
-        return;
+    const std::optional<RecordKind> kind = recordKind(*data);
+    if (kind == RecordKind::Voltage) {
+        m_ui->edtLCDVolt->setText(QStringLiteral("%1").arg(data->valueText()));
+        m_ui->lblVoltUnit->setText(ReadingTexts::voltageUnit(data->isDC()));
+    } else if (kind == RecordKind::Resistance) {
+        updateResistancePanel(*data);
     }
-    if (data->mode() != 0)
-        return;
+}
 
-    ui->lblH3->setText(QStringLiteral("SET %1V").arg(data->presetVoltage()));
-    ui->lblH4->setText(QStringLiteral("OUT %1V").arg(data->outputVoltageText()));
-    ui->edtLCD->setText(QStringLiteral("%1").arg(data->valueText()));
-    ui->lblUnit->setText(QStringLiteral("%1%2").arg(data->unitPrefix(), QStringLiteral("\u03A9")));
-    // An over-range current has no meaningful prefix.
-    const QString currentPrefix = data->overload() != 0 ? QString() : data->currentUnitPrefix();
-    ui->lblTestCurrent->setText(
-        QStringLiteral("%1: %2%3A").arg(tr("Test Current"), data->currentText(), currentPrefix));
+void Widget::updateResistancePanel(const DmmData& data)
+{
+    m_ui->lblH3->setText(ReadingTexts::presetVoltage(data.presetVoltage()));
+    m_ui->lblH4->setText(ReadingTexts::outputVoltage(data.outputVoltageText()));
+    m_ui->edtLCD->setText(QStringLiteral("%1").arg(data.valueText()));
+    m_ui->lblUnit->setText(ReadingTexts::resistanceUnit(data.unitPrefix()));
+    m_ui->lblTestCurrent->setText(ReadingTexts::testCurrent(tr("Test Current"), data));
 
-    const DmmParam& store = data->store();
-    const DmmParam& load = data->load();
-    ui->lblStoreNum->setVisible(store.enabled || load.enabled);
+    const DmmParam& store = data.store();
+    const DmmParam& load = data.load();
+    m_ui->lblStoreNum->setVisible(store.enabled || load.enabled);
     if (store.enabled)
-        ui->lblStoreNum->setText(QStringLiteral("%1\n%2/%3").arg(tr("Store"), location(store)).arg(999));
+        m_ui->lblStoreNum->setText(ReadingTexts::memoryText(tr("Store"), store));
     else if (load.enabled)
-        ui->lblStoreNum->setText(QStringLiteral("%1\n%2/%3").arg(tr("Load"), location(load)).arg(999));
+        m_ui->lblStoreNum->setText(ReadingTexts::memoryText(tr("Load"), load));
 
-    const QDateTime measured = data->measureTime();
-    ui->lblDatetime->setText(QStringLiteral("%1\n%2").arg(measured.toString(QStringLiteral("yyyy-MM-dd")),
-                                                          measured.toString(QStringLiteral("hh:mm:ss"))));
+    const QDateTime measured = data.measureTime();
+    m_ui->lblDatetime->setText(QStringLiteral("%1\n%2").arg(measured.toString(QStringLiteral("yyyy-MM-dd")),
+                                                            measured.toString(QStringLiteral("hh:mm:ss"))));
+    updateParamTable(data);
+}
 
-    QTableWidget* tw = ui->twParam;
-    const DmmParam& timing = data->timing();
+void Widget::updateParamTable(const DmmData& data)
+{
+    QTableWidget* tw = m_ui->twParam;
+    const DmmParam& timing = data.timing();
     tw->setRowHidden(0, !timing.enabled);
-    setCellText(tw, 0, 1,
-                hasValues(timing, 2) ? QStringLiteral("%1m%2s").arg(at(timing, 0)).arg(at(timing, 1))
-                                     : QString());
+    setCellText(tw, 0, 1, ReadingTexts::timing(timing));
 
-    const DmmParam& compare = data->compare();
+    const DmmParam& compare = data.compare();
     tw->setRowHidden(1, !compare.enabled);
-    QString limit;
-    QString verdict;
-    if (hasValues(compare, 4)) {
-        limit = QStringLiteral("%1%2%3 %4")
-                    .arg(at(compare, 0))
-                    .arg(at(compare, 1))
-                    .arg(at(compare, 2))
-                    .arg(at(compare, 3) == 1 ? QStringLiteral("G") : QStringLiteral("M"));
-    }
-    if (hasValues(compare, 5)) {
-        switch (at(compare, 4)) {
-        case 0:
-            verdict = tr("Invalid");
-            break;
-        case 1:
-            verdict = tr("Pass");
-            break;
-        case 2:
-            verdict = tr("Fail");
-            break;
-        default:
-            break;
-        }
-    }
-    setCellText(tw, 1, 1, limit);
-    setCellText(tw, 1, 2, verdict);
+    setCellText(tw, 1, 1, ReadingTexts::compareLimit(compare));
+    const char* verdict = ReadingTexts::verdictSource(ReadingTexts::compareResult(compare));
+    setCellText(tw, 1, 2, verdict ? tr(verdict) : QString());
 
     // A ratio of 0 means "not shown by the tester": hide the row, keep its last text.
-    const int ar = data->absorptionRatio();
+    const int ar = data.absorptionRatio();
     tw->setRowHidden(2, ar == 0);
     if (ar != 0)
-        setCellText(tw, 2, 1, QString::number(ar / 100.0, 'f', 2));
-    const int pi = data->polarizationIndex();
+        setCellText(tw, 2, 1, ReadingTexts::ratio(ar));
+    const int pi = data.polarizationIndex();
     tw->setRowHidden(3, pi == 0);
     if (pi != 0)
-        setCellText(tw, 3, 1, QString::number(pi / 100.0, 'f', 2));
+        setCellText(tw, 3, 1, ReadingTexts::ratio(pi));
 
     tw->setVisible(timing.enabled || compare.enabled || ar != 0 || pi != 0);
 }

@@ -1,72 +1,42 @@
 #include "datamodel.h"
 
 #include "dmmdata.h"
+#include "readingtexts.h"
+#include "recordkind.h"
 
-namespace {
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-const int kCellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
-const QString kOhm = QStringLiteral("\u03A9");
-} // namespace
-
-DataModel::DataModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-DataModel::~DataModel()
-{
-    qDeleteAll(records);
-}
-
-int DataModel::rowCount(const QModelIndex& parent) const
-{
-    // A table has rows only under the root; views and proxies rely on cells having none.
-    return parent.isValid() ? 0 : records.size();
-}
+DataModel::DataModel(QObject* parent) : RecordTableModel(parent) {}
 
 int DataModel::columnCount(const QModelIndex& parent) const
 {
-    if (parent.isValid())
-        return 0;
-    return 6;
+    return parent.isValid() ? 0 : 6;
 }
 
-QVariant DataModel::data(const QModelIndex& index, int role) const
+QVariant DataModel::cellText(const DmmData& r, int row, int column) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
-        return QVariant();
-    if (role == Qt::TextAlignmentRole)
-        return kCellAlignment;
-    if (role != Qt::DisplayRole)
-        return QVariant();
-
-    const DmmData* r = records.at(index.row());
-    switch (index.column()) {
+    const std::optional<RecordOrigin> origin = recordOrigin(r);
+    switch (column) {
     case 0:
-        return index.row() + 1;
+        return row + 1;
     case 1:
-        if (r->dataType() == 1)
-            return r->receiveTime().toString(kTimeFormat);
-        if (r->dataType() == 0)
-            return r->measureTime().toString(kTimeFormat);
-        return QVariant();
+        if (!origin)
+            return QVariant();
+        return ReadingTexts::tableTime(*origin == RecordOrigin::Live ? r.receiveTime() : r.measureTime());
     case 2:
-        return r->valueText();
+        return r.valueText();
     case 3:
-        return QStringLiteral("%1%2").arg(r->unitPrefix(), kOhm);
+        return ReadingTexts::resistanceUnit(r.unitPrefix());
     case 4:
-        return QStringLiteral("%1V").arg(r->outputVoltage());
+        return ReadingTexts::voltsText(r.outputVoltage());
     case 5:
-        if (r->dataType() == 1)
-            return QStringLiteral("Live");
-        if (r->dataType() == 0)
-            return QStringLiteral("Store");
-        return QVariant();
+        if (!origin)
+            return QVariant();
+        return ReadingTexts::originText(*origin);
     }
     return QVariant();
 }
 
-QVariant DataModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant DataModel::headerText(int section) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
     switch (section) {
     case 0:
         return tr("NO.");
@@ -82,47 +52,4 @@ QVariant DataModel::headerData(int section, Qt::Orientation orientation, int rol
         return tr("Type");
     }
     return QVariant();
-}
-
-bool DataModel::removeRows(int row, int count, const QModelIndex& parent)
-{
-    // Announcing rows that do not exist would corrupt every attached view.
-    if (parent.isValid() || row < 0 || count < 1 || row >= records.size())
-        return false;
-    const int last = qMin(row + count - 1, records.size() - 1);
-    beginRemoveRows(parent, row, last);
-    for (int i = last; i >= row; --i)
-        delete records.takeAt(i);
-    endRemoveRows();
-    return true;
-}
-
-Qt::ItemFlags DataModel::flags(const QModelIndex& index) const
-{
-    return QAbstractTableModel::flags(index);
-}
-
-void DataModel::addData(DmmData* data)
-{
-    if (!data)
-        return;
-    const int n = rowCount();
-    beginInsertRows(QModelIndex(), n, n);
-    records.append(data);
-    endInsertRows();
-}
-
-void DataModel::clearData()
-{
-    if (rowCount() == 0)
-        return;
-    beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
-    qDeleteAll(records);
-    records.clear();
-    endRemoveRows();
-}
-
-const DmmData* DataModel::record(int row) const
-{
-    return row >= 0 && row < records.size() ? records.at(row) : nullptr;
 }

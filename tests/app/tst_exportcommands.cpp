@@ -34,6 +34,7 @@ struct Seen
     QString dialogTitle;
     QStringList nameFilters;
     QStringList messages;
+    QStringList informative;
 };
 
 // Answers the file dialog with `fileName` (or cancels it when empty) and any message box with OK.
@@ -50,6 +51,7 @@ ModalWatcher::Handler answerExport(Seen* seen, const QString& fileName)
             }
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen->messages << box->text();
+            seen->informative << box->informativeText();
             box->button(QMessageBox::Ok)->click();
         }
     };
@@ -183,6 +185,11 @@ void TestExportCommands::saveImage()
     QCOMPARE(seen.nameFilters, QStringList{QStringLiteral("JPEG File(*.jpg)")});
     // No save looks like success: a file that was not written is reported.
     QCOMPARE(seen.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    // A failure says why under its text: the system's reason where the file is the cause.
+    if (message == QLatin1String("Can not open file."))
+        QCOMPARE(seen.informative.first(), fileName.startsWith(QLatin1String("nowhere/"))
+                                               ? QStringLiteral("No such file or directory")
+                                               : QStringLiteral("The image could not be written."));
 
     // The window's options.xml is none of this test's business.
     QStringList written = QDir(m_dir->path()).entryList(QDir::Files);

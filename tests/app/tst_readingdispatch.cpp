@@ -4,6 +4,7 @@
 #include "datamodelvolt.h"
 #include "dmmchart.h"
 #include "modalwatcher.h"
+#include "testersimulator.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,8 @@ private slots:
     void everyRecordOwnedOnce();
     void newestRowInSight_data();
     void newestRowInSight();
+    void playbackListsStoredRecordsOnly();
+    void fullTableToldOnceUntilLifted();
 };
 
 static QList<ChartPoint*> pointsOf(const WindowFixture& f, const char* chartName)
@@ -352,6 +355,107 @@ void TestReadingDispatch::newestRowInSight()
     // More rows than fit, so the view had to move to show the last one.
     QVERIFY(!visible.contains(tableView->visualRect(tableView->model()->index(0, 0))));
     QVERIFY(visible.contains(tableView->visualRect(tableView->model()->index(rows - 1, 0))));
+}
+
+// While the tester plays back its memory, its display shows each recalled result with the
+// load indicator on before the record itself arrives: the display is not a new measurement.
+void TestReadingDispatch::playbackListsStoredRecordsOnly()
+{
+    TesterSimulator sim;
+    QVERIFY(sim.setScenario(QStringLiteral("playback")));
+    sim.setSeed(12);
+    const TesterSimulator::Script script = sim.script();
+    QStringList storedFrames;
+    QStringList otherLive;
+    for (const QByteArray& frame : script.frames()) {
+        if (frame.size() == 28) {
+            std::unique_ptr<DmmData> d(MyDmm::decodeStored(frame));
+            storedFrames << d->measureTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        } else {
+            std::unique_ptr<DmmData> d(MyDmm::decodeLive(frame));
+            if (!d->load().enabled)
+                otherLive << d->valueText();
+        }
+    }
+    QVERIFY(storedFrames.size() > 1);
+
+    WindowFixture f;
+    f.window->meter()->setInfinite(true);
+    f.window->meter()->setSkipRepeat(false);
+    f.feed(script.bytes());
+
+    const DataModel* table = f.window->resistanceRecords();
+    QStringList storedRows;
+    QStringList liveRows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->index(r, 5).data().toString() == QLatin1String("Store"))
+            storedRows << table->index(r, 1).data().toString();
+        else
+            liveRows << table->index(r, 2).data().toString();
+    }
+    QCOMPARE(storedRows, storedFrames);
+    QCOMPARE(liveRows, otherLive);
+    QCOMPARE(f.window->voltageRecords()->rowCount(), 0);
+    QCOMPARE(pointsOf(f, "chart").size(), table->rowCount());
+}
+
+// The sample-point limit stops a table: the user is told, once, without a modal box, and told
+// again when a Delete or a higher limit made room and the table is full once more.
+void TestReadingDispatch::fullTableToldOnceUntilLifted()
+{
+    WindowFixture f;
+    f.window->meter()->setInfinite(false);
+    f.window->meter()->setSamplePoints(2);
+    auto notices = [&f] {
+        QList<QMessageBox*> open;
+        for (QMessageBox* box : f.window->findChildren<QMessageBox*>(QStringLiteral("limitNotice"))) {
+            if (box->isVisible())
+                open << box;
+        }
+        return open;
+    };
+    for (int i = 1; i <= 2; ++i)
+        f.feed(FrameBuilder::live(resistanceFrame(QString("000%1").arg(i))));
+    QVERIFY(notices().isEmpty());
+    f.feed(FrameBuilder::live(resistanceFrame("0003")));
+    QCOMPARE(notices().size(), 1);
+    QPointer<QMessageBox> first = notices().first();
+    QVERIFY(first->text().contains(QLatin1String("resistance table holds 2 records")));
+    QVERIFY(!first->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    // Still measuring behind the notice; nothing more is said.
+    f.feed(FrameBuilder::live(resistanceFrame("0004")));
+    f.feed(FrameBuilder::live(resistanceFrame("0005")));
+    QCOMPARE(f.find<QLineEdit>("edtLCD")->text(), QString("5"));
+    QCOMPARE(notices(), QList<QMessageBox*>{first.data()});
+    first->close();
+
+    // After a Delete the table fills again and the user is told again.
+    ModalWatcher yes([](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(QMessageBox::Yes)->click();
+    });
+    f.find<QAction>("actionDelete")->trigger();
+    for (int i = 6; i <= 8; ++i)
+        f.feed(FrameBuilder::live(resistanceFrame(QString("000%1").arg(i))));
+    QCOMPARE(f.window->resistanceRecords()->rowCount(), 2);
+    QCOMPARE(notices().size(), 1);
+    QPointer<QMessageBox> second = notices().first();
+
+    // A higher limit: told again, with the new figure, the older notice replaced.
+    f.window->meter()->setSamplePoints(3);
+    f.feed(FrameBuilder::live(resistanceFrame("0009")));
+    QCOMPARE(notices(), QList<QMessageBox*>{second.data()});
+    f.feed(FrameBuilder::live(resistanceFrame("0010")));
+    QCOMPARE(notices().size(), 1);
+    QVERIFY(notices().first() != second.data());
+    QVERIFY(notices().first()->text().contains(QLatin1String("holds 3 records")));
+
+    // The voltage table is told of on its own.
+    for (int i = 1; i <= 4; ++i)
+        f.feed(FrameBuilder::live(voltageFrame(QString("000%1").arg(i), true)));
+    QCOMPARE(notices().size(), 1);
+    QVERIFY(notices().first()->text().contains(QLatin1String("voltage table holds 3 records")));
 }
 
 QTEST_MAIN(TestReadingDispatch)

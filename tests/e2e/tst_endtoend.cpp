@@ -65,7 +65,8 @@ QStringList rowKeys(const QAbstractItemModel& model)
     return keys;
 }
 
-// The frames of a script as the tables should list them, decoded independently of the window.
+// The frames of a script as the tables should list them, decoded independently of the window;
+// the recalled results the tester shows while it plays back its memory are left out.
 struct Expected
 {
     struct Frame
@@ -89,6 +90,9 @@ struct Expected
                 return f.stored ? MyDmm::decodeStored(bytes) : MyDmm::decodeLive(bytes);
             };
             f.record.reset(decode());
+            // The tester's display of a recalled result (load on) is no reading: no row.
+            if (!f.stored && f.record->load().enabled)
+                continue;
             f.voltage = f.record->mode() == 1;
             if (f.voltage) {
                 voltage.addData(decode());
@@ -463,8 +467,9 @@ void TestEndToEnd::defaultSampleRate()
     QCOMPARE(storedKeys, expectedStored);
     QCOMPARE(m_w->voltageRecords()->rowCount(), 0);
 
-    // The live rows are some of the live frames, in order, the last one among them.
-    QVERIFY(liveKeys.size() >= 2);
+    // The live rows are some of the live frames, in order, the last one among them. Playback's
+    // only live readings are the blank displays after it; its recalled results are not listed.
+    QVERIFY(!liveKeys.isEmpty());
     int at = 0;
     for (const QString& key : liveKeys) {
         at = expectedLive.indexOf(key, at);
@@ -472,7 +477,7 @@ void TestEndToEnd::defaultSampleRate()
         ++at;
     }
     QCOMPARE(liveKeys.last(), expectedLive.last());
-    QVERIFY2(liveKeys.size() < expectedLive.size() / 2,
+    QVERIFY2(liveKeys.size() <= expectedLive.size(),
              qPrintable(QStringLiteral("%1 of %2").arg(liveKeys.size()).arg(expectedLive.size())));
     QVERIFY(liveKeys.size() <= end / 1000 + 1);
     for (int i = 1; i < liveInsertedAt.size(); ++i) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+class DmmData;
+
+// Where the router lists the records of one kind; the table owns what it is given.
+class RecordTable
+{
+public:
+    virtual ~RecordTable() = default;
+    virtual int recordCount() const = 0;
+    virtual void appendRecord(std::unique_ptr<DmmData> record) = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "recordtable.h"
+
+#include <QAbstractTableModel>
+#include <memory>
+#include <vector>
+
+class DmmData;
+
+// What both record tables share: one row per record in arrival order, owned by the model,
+// centred cells, and a header that only the horizontal display role asks of. A table says
+// how many columns it has and what each cell and header shows.
+class RecordTableModel : public QAbstractTableModel, public RecordTable
+{
+    Q_OBJECT
+public:
+    explicit RecordTableModel(QObject* parent = nullptr);
+    ~RecordTableModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Removes and destroys the records of the rows that exist in row .. row + count - 1.
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Takes ownership of data and appends it as the last row; null is ignored.
+    void addData(DmmData* data);
+    void addData(std::unique_ptr<DmmData> data);
+    // Destroys every record; emits nothing when already empty.
+    void clearData();
+    // The record of a row, or null outside the table. The model keeps it.
+    const DmmData* record(int row) const;
+
+    int recordCount() const override { return rowCount(); }
+    void appendRecord(std::unique_ptr<DmmData> record) override;
+
+protected:
+    // The display text of a cell inside the table; an invalid variant leaves it empty.
+    virtual QVariant cellText(const DmmData& record, int row, int column) const = 0;
+    // The horizontal header text of a section; an invalid variant outside the table.
+    virtual QVariant headerText(int section) const = 0;
+
+private:
+    std::vector<std::unique_ptr<DmmData>> records;
+};

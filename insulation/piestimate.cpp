@@ -83,49 +83,63 @@ struct CurrentFit
     }
 };
 
+CurrentFit fitCurrentAt(const QVector<Point>& p, double n)
+{
+    // Conductances are scaled by the first point's so that the sums stay well conditioned.
+    const double scale = std::exp(-p.first().logR);
+    double sw = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
+    for (const Point& q : p) {
+        const double y = std::exp(-q.logR) / scale;
+        const double x = std::pow(q.t, -n);
+        const double w = 1.0 / (y * y); // relative error
+        sw += w;
+        sx += w * x;
+        sxx += w * x * x;
+        sy += w * y;
+        sxy += w * x * y;
+    }
+    CurrentFit f;
+    const double d = sw * sxx - sx * sx;
+    if (d == 0.0 || sxx == 0.0)
+        return f;
+    double c = (sw * sxy - sx * sy) / d;
+    double g = (sy - c * sx) / sw;
+    if (g < 0.0) { // no negative leakage: the pure power law in the conductance
+        g = 0.0;
+        c = sxy / sxx;
+    }
+    f.g = g * scale;
+    f.c = c * scale;
+    f.n = n;
+    f.valid = true;
+    for (const Point& q : p) {
+        const double y = f.at(q.t);
+        if (!std::isfinite(y)) {
+            f.valid = false;
+            return f;
+        }
+        f.sse += (y - q.logR) * (y - q.logR);
+    }
+    f.valid = std::isfinite(f.at(PiEstimate::kTargetSeconds));
+    return f;
+}
+
+// n on a coarse grid over 0.05..2, then finer around the best.
 CurrentFit fitCurrent(const QVector<Point>& p)
 {
     CurrentFit best;
-    // Conductances are scaled by the first point's so that the sums stay well conditioned.
-    const double scale = std::exp(-p.first().logR);
-    for (int step = 1; step <= 40; ++step) {
-        const double n = 0.05 * step;
-        double sw = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
-        for (const Point& q : p) {
-            const double y = std::exp(-q.logR) / scale;
-            const double x = std::pow(q.t, -n);
-            const double w = 1.0 / (y * y); // relative error
-            sw += w;
-            sx += w * x;
-            sxx += w * x * x;
-            sy += w * y;
-            sxy += w * x * y;
-        }
-        const double d = sw * sxx - sx * sx;
-        if (d == 0.0)
-            continue;
-        double c = (sw * sxy - sx * sy) / d;
-        double g = (sy - c * sx) / sw;
-        if (g < 0.0) { // no negative leakage: the pure power law in the conductance
-            g = 0.0;
-            c = sxy / sxx;
-        }
-        CurrentFit f;
-        f.g = g * scale;
-        f.c = c * scale;
-        f.n = n;
-        f.valid = true;
-        for (const Point& q : p) {
-            const double y = f.at(q.t);
-            if (!std::isfinite(y)) {
-                f.valid = false;
-                break;
-            }
-            f.sse += (y - q.logR) * (y - q.logR);
-        }
-        if (f.valid && std::isfinite(f.at(PiEstimate::kTargetSeconds)) && (!best.valid || f.sse < best.sse))
+    const auto consider = [&](double n) {
+        const CurrentFit f = fitCurrentAt(p, n);
+        if (f.valid && (!best.valid || f.sse < best.sse))
             best = f;
-    }
+    };
+    for (int step = 1; step <= 40; ++step)
+        consider(0.05 * step);
+    if (!best.valid)
+        return best;
+    const double centre = best.n;
+    for (int step = -25; step <= 25; ++step)
+        consider(centre + 0.002 * step);
     return best;
 }
 

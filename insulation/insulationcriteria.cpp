@@ -168,6 +168,12 @@ InsulationCriteria::Verdict InsulationCriteria::judge(const InsulationTest& test
         return v;
     }
 
+    // Nothing but over range is open leads or a tester that measured nothing.
+    if (m.readings > 0 && m.minimum.isOverRange()) {
+        v.reasons << QStringLiteral("over range throughout (test leads open?)");
+        return v;
+    }
+
     // Minimum 1-minute resistance at 40 °C.
     const QString minKey = c.winding == Winding::Form     ? QStringLiteral("min-r-form")
                            : c.winding == Winding::Random ? QStringLiteral("min-r-random")

@@ -22,7 +22,10 @@ InsulationTest test(const QString& r60, const QString& r600)
         s.ohms = s.overRange ? qQNaN() : megaohms.toDouble() * 1e6;
         t.samples << s;
     };
-    const QString early = r60 == QLatin1String("OL") ? r60 : QString::number(r60.toDouble() * 0.7);
+    // "OL" at 1 min after readings in range; "OL OL" over range throughout.
+    const QString early = r600 == QLatin1String("OL") && r60 == QLatin1String("OL")
+                              ? r60
+                              : QString::number(r60 == QLatin1String("OL") ? 5e6 : r60.toDouble() * 0.7);
     add(0, early);
     add(15, early);
     add(30, early);
@@ -113,7 +116,9 @@ void TestInsulationCriteria::verdict_data()
         {"both fail", "4", "6", 0.4, W::Random, C::B, 40,
          "fail:r60 4 M\u03A9 at 40 \u00B0C below 5 M\u03A9 (random-wound); pi below 2.0 (class B)"},
         {"above 5000 MΩ: PI no criterion", "6000", "7200", 6.6, W::Form, C::F, 40, "pass"},
-        {"over range at 1 min", "OL", "OL", 6.6, W::Form, C::F, 20, "pass"},
+        {"over range at 1 min", "OL", "", 6.6, W::Form, C::F, 20, "pass"},
+        {"over range throughout", "OL", "OL", 6.6, W::Form, C::F, 20,
+         "incomplete:over range throughout (test leads open?)"},
         {"rated voltage 0", "200", "480", 0, W::Form, C::F, 40, "incomplete:rated voltage not given"},
         {"no temperature", "200", "480", 6.6, W::Form, C::F, none, "incomplete:no insulation temperature"},
         {"temperature out of range", "200", "480", 6.6, W::Form, C::F, 151,
@@ -158,7 +163,7 @@ void TestInsulationCriteria::verdict()
     QCOMPARE(v.text(), expected);
     if (v.outcome == Criteria::Verdict::Outcome::Pass)
         QVERIFY(!v.applied.isEmpty());
-    if (r60 == QLatin1String("6000") || r60 == QLatin1String("OL"))
+    if (v.outcome == Criteria::Verdict::Outcome::Pass && (r60 == QLatin1String("6000") || r60 == QLatin1String("OL")))
         QCOMPARE(v.notes.value(0).left(18), QStringLiteral("PI is no criterion"));
 }
 

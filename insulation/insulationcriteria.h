@@ -17,8 +17,8 @@
 // - the rule-of-thumb bands of PI and DAR found in many tester manuals, shown, never judged by.
 // The verdict: fail when a criterion is not met; else incomplete when one cannot be applied
 // (rated voltage 0, no temperature, no thermal class, a reading absent or over range where a
-// value is needed, every reading over range); else pass. An over-range 1-minute reading is above every minimum after any
-// correction in −40..150 °C, so it meets the minimum and makes PI no criterion.
+// value is needed, every reading over range); else pass. An over-range 1-minute reading is above every
+// minimum after any correction in −40..150 °C, so it meets the minimum and makes PI no criterion.
 class InsulationCriteria
 {
 public:

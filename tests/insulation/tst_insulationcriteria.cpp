@@ -65,9 +65,12 @@ void TestInsulationCriteria::correction_data()
     QTest::newRow("35 °C to 20 °C") << 35.0 << 20.0 << 2.8284271247 << "";
     QTest::newRow("lowest") << -40.0 << 40.0 << 1.0 / 256.0 << "";
     QTest::newRow("highest") << 150.0 << 40.0 << 2048.0 << "";
-    QTest::newRow("too cold") << -41.0 << 40.0 << 1.0 << "insulation temperature -41 \u00B0C outside -40..150 \u00B0C";
-    QTest::newRow("too hot") << 200.0 << 40.0 << 1.0 << "insulation temperature 200 \u00B0C outside -40..150 \u00B0C";
-    QTest::newRow("other reference") << 20.0 << 25.0 << 1.0 << "reference 25 \u00B0C is neither 40 nor 20 \u00B0C";
+    QTest::newRow("too cold") << -41.0 << 40.0 << 1.0
+                              << "insulation temperature -41 \u00B0C outside -40..150 \u00B0C";
+    QTest::newRow("too hot") << 200.0 << 40.0 << 1.0
+                             << "insulation temperature 200 \u00B0C outside -40..150 \u00B0C";
+    QTest::newRow("other reference") << 20.0 << 25.0 << 1.0
+                                     << "reference 25 \u00B0C is neither 40 nor 20 \u00B0C";
 }
 
 void TestInsulationCriteria::correction()
@@ -126,7 +129,8 @@ void TestInsulationCriteria::verdict_data()
         {"no thermal class", "200", "480", 6.6, W::Form, C::None, 40, "incomplete:thermal class not given"},
         {"stopped before 1 min", "", "", 6.6, W::Form, C::F, 40,
          "incomplete:no reading at 1 min (test ran 50 s); no PI: no reading at 10 min"},
-        {"spot test of one minute", "200", "", 6.6, W::Form, C::F, 40, "incomplete:no PI: no reading at 10 min"},
+        {"spot test of one minute", "200", "", 6.6, W::Form, C::F, 40,
+         "incomplete:no PI: no reading at 10 min"},
         {"10 min over range", "200", "OL", 6.6, W::Form, C::F, 40, "incomplete:no PI: over range at 10 min"},
         {"0 Ω", "0", "0", 6.6, W::Form, C::F, 40,
          "fail:r60 0 M\u03A9 at 40 \u00B0C below 100 M\u03A9 (form-wound)"},
@@ -163,7 +167,8 @@ void TestInsulationCriteria::verdict()
     QCOMPARE(v.text(), expected);
     if (v.outcome == Criteria::Verdict::Outcome::Pass)
         QVERIFY(!v.applied.isEmpty());
-    if (v.outcome == Criteria::Verdict::Outcome::Pass && (r60 == QLatin1String("6000") || r60 == QLatin1String("OL")))
+    if (v.outcome == Criteria::Verdict::Outcome::Pass &&
+        (r60 == QLatin1String("6000") || r60 == QLatin1String("OL")))
         QCOMPARE(v.notes.value(0).left(18), QStringLiteral("PI is no criterion"));
 }
 
@@ -172,14 +177,22 @@ void TestInsulationCriteria::bands_data()
     QTest::addColumn<double>("ratio");
     QTest::addColumn<QString>("pi");
     QTest::addColumn<QString>("dar");
-    QTest::newRow("0.9") << 0.9 << "dangerous" << "dangerous";
-    QTest::newRow("1.0") << 1.0 << "questionable" << "questionable";
-    QTest::newRow("1.3") << 1.3 << "questionable" << "acceptable";
-    QTest::newRow("1.5") << 1.5 << "questionable" << "good";
-    QTest::newRow("1.7") << 1.7 << "questionable" << "excellent";
-    QTest::newRow("2.0") << 2.0 << "good" << "excellent";
-    QTest::newRow("4.0") << 4.0 << "good" << "excellent";
-    QTest::newRow("4.5") << 4.5 << "excellent" << "excellent";
+    QTest::newRow("0.9") << 0.9 << "dangerous"
+                         << "dangerous";
+    QTest::newRow("1.0") << 1.0 << "questionable"
+                         << "questionable";
+    QTest::newRow("1.3") << 1.3 << "questionable"
+                         << "acceptable";
+    QTest::newRow("1.5") << 1.5 << "questionable"
+                         << "good";
+    QTest::newRow("1.7") << 1.7 << "questionable"
+                         << "excellent";
+    QTest::newRow("2.0") << 2.0 << "good"
+                         << "excellent";
+    QTest::newRow("4.0") << 4.0 << "good"
+                         << "excellent";
+    QTest::newRow("4.5") << 4.5 << "excellent"
+                         << "excellent";
 }
 
 void TestInsulationCriteria::bands()

@@ -96,15 +96,16 @@ QString TestKx740rTests::journal(const QString& name, const TestStream::Records&
 void TestKx740rTests::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_insulation = journal(QStringLiteral("insulation.csv"), TestStream::scenario(QStringLiteral("insulation")));
+    m_insulation =
+        journal(QStringLiteral("insulation.csv"), TestStream::scenario(QStringLiteral("insulation")));
     QVERIFY(!m_insulation.isEmpty());
 }
 
 void TestKx740rTests::insulationJournal()
 {
-    const Run r = run({m_insulation, QStringLiteral("--temperature"), QStringLiteral("30"), QStringLiteral("--rated-kv"),
-                       QStringLiteral("6.6"), QStringLiteral("--winding"), QStringLiteral("form"),
-                       QStringLiteral("--class"), QStringLiteral("F")});
+    const Run r = run({m_insulation, QStringLiteral("--temperature"), QStringLiteral("30"),
+                       QStringLiteral("--rated-kv"), QStringLiteral("6.6"), QStringLiteral("--winding"),
+                       QStringLiteral("form"), QStringLiteral("--class"), QStringLiteral("F")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.errors.isEmpty());
     QCOMPARE(r.header, kHeader);
@@ -144,9 +145,9 @@ void TestKx740rTests::insulationJournal()
 
 void TestKx740rTests::watchedUntil()
 {
-    const Run r = run({m_insulation, QStringLiteral("--until"), QStringLiteral("180"), QStringLiteral("--temperature"),
-                       QStringLiteral("40"), QStringLiteral("--rated-kv"), QStringLiteral("1"),
-                       QStringLiteral("--class"), QStringLiteral("B")});
+    const Run r = run({m_insulation, QStringLiteral("--until"), QStringLiteral("180"),
+                       QStringLiteral("--temperature"), QStringLiteral("40"), QStringLiteral("--rated-kv"),
+                       QStringLiteral("1"), QStringLiteral("--class"), QStringLiteral("B")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.header, kHeader + QStringLiteral(",pi_estimate,pi_estimate_low,pi_estimate_high"));
     const auto& good = r.rows.at(0);
@@ -168,12 +169,14 @@ void TestKx740rTests::watchedUntil()
 
 void TestKx740rTests::storedResults()
 {
-    const QString path = journal(QStringLiteral("mixed.csv"), TestStream::scenario(QStringLiteral("mixed"), 30.0));
+    const QString path =
+        journal(QStringLiteral("mixed.csv"), TestStream::scenario(QStringLiteral("mixed"), 30.0));
     const Run r = run({path});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.rows.size(), 3 + 12);
     for (int i = 3; i < 15; ++i) {
-        QCOMPARE(r.rows.at(i)["verdict"], QStringLiteral("incomplete:stored result without its readings over time"));
+        QCOMPARE(r.rows.at(i)["verdict"],
+                 QStringLiteral("incomplete:stored result without its readings over time"));
         QCOMPARE(r.rows.at(i)["duration_s"], QString());
         QCOMPARE(r.rows.at(i)["r60_ohm"], QString());
     }
@@ -185,8 +188,9 @@ void TestKx740rTests::badInput_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("expected"); // "column=value" of the first row, and "rows=N"
 
-    const QStringList judged = {QStringLiteral("--temperature"), QStringLiteral("40"), QStringLiteral("--rated-kv"),
-                                QStringLiteral("1"), QStringLiteral("--class"), QStringLiteral("F")};
+    const QStringList judged = {QStringLiteral("--temperature"), QStringLiteral("40"),
+                                QStringLiteral("--rated-kv"),    QStringLiteral("1"),
+                                QStringLiteral("--class"),       QStringLiteral("F")};
     const auto lines = [](TestStream& s) {
         QByteArray all;
         for (const auto& r : s.records())
@@ -211,15 +215,17 @@ void TestKx740rTests::badInput_data()
                 damaged += QByteArray("\x00\xff\xfe binary\n", 13);
         }
         QTest::newRow("gaps and cut lines") << damaged << judged
-                                            << QStringList{"rows=1", "duration_s=70.0", "verdict=incomplete:no PI: no "
-                                                                                        "reading at 10 min"};
+                                            << QStringList{"rows=1", "duration_s=70.0",
+                                                           "verdict=incomplete:no PI: no "
+                                                           "reading at 10 min"};
     }
     {
         TestStream s;
         s.timedTest(0, 0, 20, 800.0);
         s.voltage(20500);
         s.timedTest(21000, 0, 10, 800.0);
-        QTest::newRow("mixed kinds") << header + lines(s) << judged << QStringList{"rows=2", "duration_s=20.0"};
+        QTest::newRow("mixed kinds") << header + lines(s) << judged
+                                     << QStringList{"rows=2", "duration_s=20.0"};
     }
     {
         TestStream s;
@@ -235,9 +241,14 @@ void TestKx740rTests::badInput_data()
         s.timedTest(0, 0, 20, 800.0);
         s.timedTest(20500, 300, 310, 800.0);
         QTest::newRow("timer jumps") << header + lines(s) << judged
-                                     << QStringList{"rows=1", "r30_ohm=", "r60_ohm=", "dar=", "dar15=",
-                                                    "verdict=incomplete:no reading at 1 min (test ran 310 s); no "
-                                                    "PI: no reading at 10 min"};
+                                     << QStringList{
+                                            "rows=1",
+                                            "r30_ohm=",
+                                            "r60_ohm=",
+                                            "dar=",
+                                            "dar15=",
+                                            "verdict=incomplete:no reading at 1 min (test ran 310 s); no "
+                                            "PI: no reading at 10 min"};
     }
     {
         TestStream s;
@@ -245,8 +256,9 @@ void TestKx740rTests::badInput_data()
             s.live(n * 500, n / 2, 0.0);
         QTest::newRow("0 ohm throughout")
             << header + lines(s) << judged
-            << QStringList{"rows=1", "r60_ohm=0", "dar=", "pi=",
-                           "verdict=fail:r60 0 M\u03A9 at 40 \u00B0C below 2 M\u03A9 (winding before 1970 or other)"};
+            << QStringList{
+                   "rows=1", "r60_ohm=0", "dar=", "pi=",
+                   "verdict=fail:r60 0 M\u03A9 at 40 \u00B0C below 2 M\u03A9 (winding before 1970 or other)"};
     }
     {
         TestStream s;
@@ -254,20 +266,26 @@ void TestKx740rTests::badInput_data()
             s.live(n * 500, n / 2, -1.0);
         QTest::newRow("over range throughout")
             << header + lines(s) << judged
-            << QStringList{"rows=1", "r60_ohm=OL", "r600_ohm=OL", "dar=", "pi=", "r60_corrected_ohm=OL",
+            << QStringList{"rows=1",
+                           "r60_ohm=OL",
+                           "r600_ohm=OL",
+                           "dar=",
+                           "pi=",
+                           "r60_corrected_ohm=OL",
                            "verdict=incomplete:over range throughout (test leads open?)"};
     }
     {
         TestStream s;
         s.timedTest(0, 0, 70, 800.0);
         QTest::newRow("temperature outside range")
-            << header + lines(s)
-            << QStringList{"--temperature", "200", "--rated-kv", "1", "--class", "F"}
-            << QStringList{"rows=1", "r60_corrected_ohm=", "correction_factor=",
-                           "verdict=incomplete:insulation temperature 200 \u00B0C outside -40..150 \u00B0C; no PI: no "
-                           "reading at 10 min",
-                           "stderr=kx740r-tests: insulation temperature 200 \u00B0C outside -40..150 \u00B0C: no "
-                           "correction"};
+            << header + lines(s) << QStringList{"--temperature", "200", "--rated-kv", "1", "--class", "F"}
+            << QStringList{
+                   "rows=1", "r60_corrected_ohm=", "correction_factor=",
+                   "verdict=incomplete:insulation temperature 200 \u00B0C outside -40..150 \u00B0C; no PI: "
+                   "no "
+                   "reading at 10 min",
+                   "stderr=kx740r-tests: insulation temperature 200 \u00B0C outside -40..150 \u00B0C: no "
+                   "correction"};
         QTest::newRow("rated voltage 0")
             << header + lines(s) << QStringList{"--temperature", "20", "--rated-kv", "0", "--class", "F"}
             << QStringList{"rows=1", "correction_factor=0.25",

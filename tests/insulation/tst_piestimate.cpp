@@ -69,8 +69,9 @@ void TestPiEstimate::shapes()
     if (!qIsNaN(maxError)) {
         QVERIFY2(qAbs(e.pi / full.pi.value - 1.0) < maxError,
                  qPrintable(QStringLiteral("estimate %1, PI %2").arg(e.pi).arg(full.pi.value)));
-        QVERIFY2(e.piLow <= full.pi.value && full.pi.value <= e.piHigh,
-                 qPrintable(QStringLiteral("band %1..%2, PI %3").arg(e.piLow).arg(e.piHigh).arg(full.pi.value)));
+        QVERIFY2(
+            e.piLow <= full.pi.value && full.pi.value <= e.piHigh,
+            qPrintable(QStringLiteral("band %1..%2, PI %3").arg(e.piLow).arg(e.piHigh).arg(full.pi.value)));
     }
 }
 
@@ -101,8 +102,8 @@ void TestPiEstimate::saysNothing_data()
     QTest::newRow("10 min reached") << "0-600:100" << 700.0 << "the test reached 10 min";
     QTest::newRow("over range at 1 min") << "0-200:OL" << 150.0 << "no in-range reading at 1 min";
     QTest::newRow("0 ohm at 1 min") << "0-200:0" << 150.0 << "no in-range reading at 1 min";
-    QTest::newRow("over range but at 1 min") << "0-59:OL 60-60:100 61-200:OL" << 150.0
-                                             << "too few in-range readings";
+    QTest::newRow("over range but at 1 min")
+        << "0-59:OL 60-60:100 61-200:OL" << 150.0 << "too few in-range readings";
 }
 
 void TestPiEstimate::saysNothing()

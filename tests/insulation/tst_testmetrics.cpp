@@ -102,14 +102,25 @@ void TestTestMetrics::ratios_data()
     QTest::addColumn<QString>("dar15");
     QTest::addColumn<QString>("pi");
 
-    QTest::newRow("full test") << "0:50 15:80 30:100 60:130 600:312" << "1.30" << "1.63" << "2.40";
-    QTest::newRow("stopped at 40 s") << "0:50 15:80 30:100 40:110" << "no reading at 1 min"
-                                     << "no reading at 1 min" << "no reading at 10 min";
-    QTest::newRow("over range throughout") << "0:OL 15:OL 30:OL 60:OL 600:OL" << "over range at 1 min"
-                                           << "over range at 1 min" << "over range at 10 min";
-    QTest::newRow("0 ohm") << "0:0 15:0 30:0 60:0 600:0" << "0 \u03A9 at 30 s" << "0 \u03A9 at 15 s"
+    QTest::newRow("full test") << "0:50 15:80 30:100 60:130 600:312"
+                               << "1.30"
+                               << "1.63"
+                               << "2.40";
+    QTest::newRow("stopped at 40 s") << "0:50 15:80 30:100 40:110"
+                                     << "no reading at 1 min"
+                                     << "no reading at 1 min"
+                                     << "no reading at 10 min";
+    QTest::newRow("over range throughout") << "0:OL 15:OL 30:OL 60:OL 600:OL"
+                                           << "over range at 1 min"
+                                           << "over range at 1 min"
+                                           << "over range at 10 min";
+    QTest::newRow("0 ohm") << "0:0 15:0 30:0 60:0 600:0"
+                           << "0 \u03A9 at 30 s"
+                           << "0 \u03A9 at 15 s"
                            << "0 \u03A9 at 1 min";
-    QTest::newRow("over range at 10 min only") << "0:50 15:80 30:100 60:130 600:OL" << "1.30" << "1.63"
+    QTest::newRow("over range at 10 min only") << "0:50 15:80 30:100 60:130 600:OL"
+                                               << "1.30"
+                                               << "1.63"
                                                << "over range at 10 min";
 }
 

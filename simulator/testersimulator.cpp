@@ -4,6 +4,7 @@
 
 #include <QtMath>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -96,6 +97,19 @@ struct Insulation
     quint8 polarizationByte() const { return quint8(qRound(100.0 * polarizationIndex)); }
 };
 
+// A curve that is not a power law, from the conductance it lets through: megaohms(t) gives
+// the resistance at t seconds. The tester's own ratios come from the curve itself; a byte
+// holds at most 2.55.
+struct Curve
+{
+    std::function<double(double)> megaohms;
+
+    double at(double seconds) const { return megaohms(qMax(seconds, 1.0)); }
+    quint8 absorptionByte() const { return ratioByte(at(60.0) / at(30.0)); }
+    quint8 polarizationByte() const { return ratioByte(at(600.0) / at(60.0)); }
+    static quint8 ratioByte(double ratio) { return quint8(qBound(0, qRound(100.0 * ratio), 255)); }
+};
+
 class Writer
 {
 public:
@@ -130,6 +144,10 @@ public:
             voltage();
         } else if (name == QLatin1String("noisy")) {
             noisy();
+        } else if (name == QLatin1String("step-voltage")) {
+            stepVoltage();
+        } else if (name.startsWith(QLatin1String("insulation-"))) {
+            shapedTest(name.mid(11));
         } else {
             insulation();
             pause(2);
@@ -175,11 +193,11 @@ private:
         m_clock = m_clock.addMSecs(testerMs);
     }
 
-    Live blankDisplay() const
+    Live blankDisplay(int preset = 1000, qint8 code = kCode1000V) const
     {
         Live f;
-        f.voltageCode = kCode1000V;
-        f.presetVoltage = 1000;
+        f.voltageCode = code;
+        f.presetVoltage = preset;
         f.reading.clear();
         f.range = 0;
         f.currentUnit = 1;
@@ -187,9 +205,11 @@ private:
     }
 
     // The display during a test at elapsed seconds t with the output at volts.
-    Live testDisplay(const Insulation& ins, double t, double volts, bool settled)
+    template <typename C>
+    Live testDisplay(const C& ins, double t, double volts, bool settled, int preset = 1000,
+                     qint8 code = kCode1000V)
     {
-        Live f = blankDisplay();
+        Live f = blankDisplay(preset, code);
         f.outputVoltage = outputVoltageDigits(qRound(volts));
         const double megaohms = ins.at(t) * jitter(0.004);
         const Scaled r = resistanceReading(megaohms);
@@ -211,18 +231,18 @@ private:
         return f;
     }
 
-    void blank(int frames)
+    void blank(int frames, int preset = 1000, qint8 code = kCode1000V)
     {
         for (int n = 0; n < frames; ++n)
-            live(blankDisplay(), m_interval);
+            live(blankDisplay(preset, code), m_interval);
     }
 
-    // The output climbs to a little above the nominal 1000 V over a few frames.
-    double ramp(const Insulation& ins, int frames)
+    // The output climbs to a little above the nominal voltage over a few frames.
+    template <typename C> double ramp(const C& ins, int frames, int preset = 1000, qint8 code = kCode1000V)
     {
-        const double target = 1030.0 * jitter(0.005);
+        const double target = 1.03 * preset * jitter(0.005);
         for (int n = 1; n <= frames; ++n)
-            live(testDisplay(ins, 0, target * n / (frames + 1), false), m_interval);
+            live(testDisplay(ins, 0, target * n / (frames + 1), false, preset, code), m_interval);
         return target;
     }
 
@@ -268,6 +288,94 @@ private:
             live(f, m_interval);
         }
         blank(3);
+    }
+
+    // One timed test on a curve: the blank display, the output ramp, readings until the
+    // timer reaches seconds, the result stored, the blank display again.
+    template <typename C> void timedTest(const C& curve, int seconds, int preset, qint8 code, int blankFrames)
+    {
+        blank(blankFrames, preset, code);
+        const double volts = ramp(curve, 4, preset, code);
+        const double step = m_interval * m_scale / 1000.0;
+        for (double t = 0; t < seconds; t += step)
+            live(testDisplay(curve, t, volts * jitter(0.002), true, preset, code), qRound64(step * 1000.0));
+        Live result = testDisplay(curve, seconds, volts, true, preset, code);
+        ++m_storeLocation;
+        result.store = {1,
+                        {quint8(m_storeLocation / 100 % 10), quint8(m_storeLocation / 10 % 10),
+                         quint8(m_storeLocation % 10)}};
+        for (int n = 0; n < 4; ++n)
+            live(result, m_interval);
+    }
+
+    // Curves the power law cannot describe, in megaohms against seconds; conductances in
+    // microsiemens at 1 V, so 1 / conductance is megaohms. Each parameter varies a little with
+    // the seed so that no estimate can be fitted to one curve.
+    Curve shape(const QString& name)
+    {
+        Curve c;
+        if (name == QLatin1String("absorption")) {
+            // Leakage plus two absorption currents with their own time constants.
+            const double leak = 6e-4 * jitter(0.15);
+            const double fast = 3e-3 * jitter(0.15);
+            const double tauFast = 15.0 * jitter(0.15);
+            const double slow = 1.2e-3 * jitter(0.15);
+            const double tauSlow = 150.0 * jitter(0.15);
+            c.megaohms = [=](double t) {
+                return 1.0 / (leak + fast * std::exp(-t / tauFast) + slow * std::exp(-t / tauSlow));
+            };
+        } else if (name == QLatin1String("flat")) {
+            // Leakage dominates: the absorption current is gone within seconds, PI about 1.
+            const double leak = 0.02 * jitter(0.2);
+            const double absorption = 0.1 * leak * jitter(0.2);
+            const double tau = 20.0 * jitter(0.15);
+            c.megaohms = [=](double t) { return 1.0 / (leak + absorption * std::exp(-t / tau)); };
+        } else if (name == QLatin1String("moisture")) {
+            // Moisture conducts more and more as the field draws it in: the resistance falls.
+            const double leak = 2.5e-3 * jitter(0.15);
+            const double rise = 0.6 * jitter(0.15);
+            const double tau = 240.0 * jitter(0.15);
+            const double absorption = 0.5 * leak * jitter(0.15);
+            c.megaohms = [=](double t) {
+                return 1.0 /
+                       (leak * (1.0 + rise * (1.0 - std::exp(-t / tau))) + absorption * std::exp(-t / 20.0));
+            };
+        } else {
+            // A sound-looking absorption until a path breaks down and the resistance drops.
+            const double oneMinute = 1500.0 * jitter(0.1);
+            const double k = std::log10(2.0 * jitter(0.1));
+            const double at = 420.0 * jitter(0.05);
+            const double drop = 0.15 * jitter(0.2);
+            c.megaohms = [=](double t) { return oneMinute * std::pow(t / 60.0, k) * (t >= at ? drop : 1.0); };
+        }
+        return c;
+    }
+
+    void shapedTest(const QString& name)
+    {
+        timedTest(shape(name), kTestSeconds, 1000, kCode1000V, 3);
+        blank(3);
+    }
+
+    // The same winding at rising voltages, one minute each. Sound insulation reads about the
+    // same at every step; this one has a void that conducts at the highest step.
+    void stepVoltage()
+    {
+        struct Step
+        {
+            int preset;
+            qint8 code;
+            double factor;
+        };
+        const Step steps[] = {{500, 1, 1.0}, {1000, 2, 0.98}, {2500, 3, 0.93}, {5000, 4, 0.62}};
+        const double oneMinute = 2000.0 * jitter(0.1);
+        for (const Step& s : steps) {
+            Curve c;
+            const double scale = oneMinute * s.factor;
+            c.megaohms = [=](double t) { return scale * std::pow(t / 60.0, std::log10(2.0)); };
+            timedTest(c, kAbsorptionSeconds, s.preset, s.code, 3);
+        }
+        blank(3, 5000, 4);
     }
 
     void playback()
@@ -426,8 +534,16 @@ QVector<QByteArray> TesterSimulator::Script::frames() const
 
 QStringList TesterSimulator::scenarioNames()
 {
-    return {QStringLiteral("mixed"), QStringLiteral("insulation"), QStringLiteral("playback"),
-            QStringLiteral("voltage"), QStringLiteral("noisy")};
+    return {QStringLiteral("mixed"),
+            QStringLiteral("insulation"),
+            QStringLiteral("playback"),
+            QStringLiteral("voltage"),
+            QStringLiteral("noisy"),
+            QStringLiteral("insulation-absorption"),
+            QStringLiteral("insulation-flat"),
+            QStringLiteral("insulation-moisture"),
+            QStringLiteral("insulation-breakdown"),
+            QStringLiteral("step-voltage")};
 }
 
 qint64 TesterSimulator::lineTimeMs(int bytes)

@@ -43,7 +43,11 @@ public:
     static constexpr int kBitsPerByte = 10;
 
     // "mixed" (an insulation test, a memory playback and voltage readings), "insulation",
-    // "playback", "voltage", "noisy".
+    // "playback", "voltage", "noisy"; ten-minute tests on curves other than the power law of
+    // "insulation": "insulation-absorption" (two exponentials plus leakage), "insulation-flat"
+    // (leakage-dominated, PI about 1), "insulation-moisture" (falling), "insulation-breakdown"
+    // (a sudden drop at about seven minutes); "step-voltage" (500, 1000, 2500, 5000 V, one minute
+    // each, the last step lower).
     static QStringList scenarioNames();
     // How long the line needs to carry this many bytes, rounded up to whole milliseconds.
     static qint64 lineTimeMs(int bytes);

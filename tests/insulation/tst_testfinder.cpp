@@ -1,0 +1,322 @@
+// The test finder on streams of records: where tests start and end, their elapsed times, the
+// stored results between them and the step-voltage series.
+#include "stepvoltageseries.h"
+#include "testfinder.h"
+#include "teststream.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+using End = InsulationTest::End;
+using Origin = InsulationTest::Origin;
+
+Q_DECLARE_METATYPE(std::function<TestStream::Records()>)
+
+namespace {
+
+struct Expected
+{
+    Origin origin;
+    End end;
+    int duration; // seconds, rounded
+    int memoryLocation = -1;
+};
+
+QString describe(const InsulationTest& t)
+{
+    return QStringLiteral("%1 %2 %3 s at %4")
+        .arg(t.origin == Origin::Live ? QStringLiteral("live") : QStringLiteral("stored"))
+        .arg(InsulationTest::endText(t.end))
+        .arg(qRound(t.durationSeconds()))
+        .arg(t.memoryLocation);
+}
+
+QString describe(const Expected& e)
+{
+    InsulationTest t;
+    t.origin = e.origin;
+    t.end = e.end;
+    t.memoryLocation = e.memoryLocation;
+    InsulationTest::Sample s;
+    s.seconds = e.duration;
+    t.samples.append(s);
+    return describe(t);
+}
+
+QStringList run(const TestStream::Records& records)
+{
+    TestFinder finder;
+    for (const auto& r : records)
+        finder.addRecord(*r);
+    finder.finish();
+    QStringList out;
+    for (const InsulationTest& t : finder.tests())
+        out << describe(t);
+    return out;
+}
+
+} // namespace
+
+class TestTestFinder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void streams_data();
+    void streams();
+    void sameTestsFromJournal();
+    void signalsFollowTheTest();
+    void linkClosedAndClearedEndTheTest();
+    void stepVoltageSeries();
+};
+
+void TestTestFinder::streams_data()
+{
+    QTest::addColumn<std::function<TestStream::Records()>>("make");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto list = [](std::initializer_list<Expected> e) {
+        QStringList out;
+        for (const Expected& x : e)
+            out << describe(x);
+        return out;
+    };
+    // The simulator's insulation scenario: a full ten-minute test stored at location 1, a damp
+    // cable stopped with the timer at 2 s, open leads over range.
+    const QStringList insulation = list(
+        {{Origin::Live, End::Blank, 600, 1}, {Origin::Live, End::Blank, 2}, {Origin::Live, End::Blank, 2}});
+    QTest::newRow("full 10-minute test") << std::function<TestStream::Records()>([] {
+        return TestStream::scenario(QStringLiteral("insulation"));
+    }) << insulation;
+    QTest::newRow("sample rate 1000 ms") << std::function<TestStream::Records()>([] {
+        return TestStream::scenario(QStringLiteral("insulation"), 1.0, 1, 1000);
+    })
+                                         << list({{Origin::Live, End::Blank, 600, 1},
+                                                  {Origin::Live, End::Blank, 5},
+                                                  {Origin::Live, End::Blank, 5}});
+    QTest::newRow("skip repeat on") << std::function<TestStream::Records()>([] {
+        return TestStream::scenario(QStringLiteral("insulation"), 1.0, 1, 500, true);
+    })
+                                    << list({{Origin::Live, End::Blank, 600, 1},
+                                             {Origin::Live, End::Blank, 2},
+                                             {Origin::Live, End::Blank, 0}});
+    QTest::newRow("stopped at 20 s") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        s.timedTest(0, 0, 20, 800.0);
+        s.live(21000, 20, 790.0, 0); // output off, the timer stands
+        return s.take();
+    }) << list({{Origin::Live, End::OutputOff, 20}});
+    QTest::newRow("two tests back to back") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        s.timedTest(0, 0, 30, 800.0);
+        s.timedTest(31000, 0, 40, 900.0);
+        return s.take();
+    }) << list({{Origin::Live, End::TimerReset, 30}, {Origin::Live, End::StreamEnd, 40}});
+    QTest::newRow("over-range start") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        for (int n = 0; n < 10; ++n)
+            s.live(n * 500, n / 2, -1.0);
+        s.timedTest(5000, 5, 70, 800.0);
+        s.blank(76000);
+        return s.take();
+    }) << list({{Origin::Live, End::Blank, 70}});
+    QTest::newRow("five-second gap mid-test") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        s.timedTest(0, 0, 30, 800.0);
+        s.timedTest(35500, 35, 90, 800.0);
+        s.blank(91000);
+        return s.take();
+    }) << list({{Origin::Live, End::Blank, 90}});
+    QTest::newRow("stored record between tests") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        s.timedTest(0, 0, 20, 800.0);
+        s.blank(21000);
+        s.recallAndStored(22000, 7, 45.6, 130, 210);
+        s.timedTest(30000, 0, 25, 900.0);
+        s.blank(56000);
+        return s.take();
+    })
+                                                 << list({{Origin::Live, End::Blank, 20},
+                                                          {Origin::Stored, End::Single, 0, 7},
+                                                          {Origin::Live, End::Blank, 25}});
+    QTest::newRow("preset voltage changes") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        s.timedTest(0, 0, 10, 800.0, 2.0, 500, 500);
+        s.timedTest(10500, 11, 20, 800.0, 2.0, 500, 1000);
+        return s.take();
+    }) << list({{Origin::Live, End::PresetChanged, 10}, {Origin::Live, End::StreamEnd, 20}});
+    QTest::newRow("voltage reading ends a test") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        s.timedTest(0, 0, 12, 800.0);
+        s.voltage(13000);
+        return s.take();
+    }) << list({{Origin::Live, End::KindChanged, 12}});
+    QTest::newRow("no timer: receive times") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        for (int n = 0; n <= 80; ++n)
+            s.live(n * 1000, -1, 500.0 + n);
+        s.live(81000, -1, 581.0, 0);
+        return s.take();
+    }) << list({{Origin::Live, End::OutputOff, 80}});
+    QTest::newRow("timer held after the test is no test") << std::function<TestStream::Records()>([] {
+        TestStream s;
+        s.timedTest(0, 0, 15, 800.0);
+        for (int n = 1; n <= 6; ++n)
+            s.live(15000 + n * 500, 15, 805.0, 0);
+        return s.take();
+    }) << list({{Origin::Live, End::OutputOff, 15}});
+    QTest::newRow("step-voltage scenario") << std::function<TestStream::Records()>([] {
+        return TestStream::scenario(QStringLiteral("step-voltage"));
+    })
+                                           << list({{Origin::Live, End::Blank, 60, 1},
+                                                    {Origin::Live, End::Blank, 60, 2},
+                                                    {Origin::Live, End::Blank, 60, 3},
+                                                    {Origin::Live, End::Blank, 60, 4}});
+    QTest::newRow("memory playback") << std::function<TestStream::Records()>([] {
+        return TestStream::scenario(QStringLiteral("playback"), 30.0);
+    }) <<
+        [&] {
+            QStringList twelve;
+            for (int n = 1; n <= 12; ++n)
+                twelve << describe(Expected{Origin::Stored, End::Single, 0, n});
+            return twelve;
+        }();
+}
+
+void TestTestFinder::streams()
+{
+    QFETCH(std::function<TestStream::Records()>, make);
+    QFETCH(QStringList, expected);
+    QCOMPARE(run(make()), expected);
+}
+
+// A journal written by the program gives the same tests as the records it was written from.
+void TestTestFinder::sameTestsFromJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("session.csv"));
+    const TestStream::Records records = TestStream::scenario(QStringLiteral("mixed"), 20.0);
+    QVERIFY(TestStream::writeJournal(records, path));
+
+    TestFinder live;
+    for (const auto& r : records)
+        live.addRecord(*r);
+    live.finish();
+    TestFinder reopened;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int entries = 0;
+    QVERIFY(reopened.readJournal(&file, &entries));
+    QCOMPARE(entries, int(records.size()));
+    QCOMPARE(reopened.tests().size(), live.tests().size());
+    QCOMPARE(live.tests().size(), 3 + 12);
+    for (int i = 0; i < live.tests().size(); ++i) {
+        const InsulationTest& a = live.tests().at(i);
+        const InsulationTest& b = reopened.tests().at(i);
+        QCOMPARE(describe(b), describe(a));
+        QCOMPARE(b.samples.size(), a.samples.size());
+        QCOMPARE(b.startTime.toMSecsSinceEpoch(), a.startTime.toMSecsSinceEpoch());
+        for (int k = 0; k < a.samples.size(); ++k) {
+            QCOMPARE(b.samples.at(k).seconds, a.samples.at(k).seconds);
+            QCOMPARE(b.samples.at(k).overRange, a.samples.at(k).overRange);
+            if (!a.samples.at(k).overRange)
+                QVERIFY(qAbs(b.samples.at(k).ohms / a.samples.at(k).ohms - 1.0) < 1e-12);
+        }
+    }
+    // Not a journal at all.
+    QBuffer junk;
+    junk.setData("\x01\x02 binary\nnot,a,journal\n");
+    QVERIFY(junk.open(QIODevice::ReadOnly));
+    TestFinder none;
+    QVERIFY(!none.readJournal(&junk));
+}
+
+void TestTestFinder::signalsFollowTheTest()
+{
+    TestStream s;
+    s.timedTest(0, 0, 5, 800.0);
+    s.blank(6000);
+    s.timedTest(7000, 0, 3, 800.0);
+    const TestStream::Records records = s.take();
+    TestFinder finder;
+    QSignalSpy started(&finder, &TestFinder::testStarted);
+    QSignalSpy updated(&finder, &TestFinder::testUpdated);
+    QSignalSpy ended(&finder, &TestFinder::testEnded);
+    for (const auto& r : records)
+        finder.addRecord(*r);
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).toInt(), 0);
+    QCOMPARE(finder.runningIndex(), 1);
+    QVERIFY(finder.tests().at(1).running());
+    // Every reading after the first of a test is an update.
+    QCOMPARE(updated.size(),
+             finder.tests().at(0).samples.size() - 1 + finder.tests().at(1).samples.size() - 1);
+    finder.finish();
+    QCOMPARE(ended.size(), 2);
+    QCOMPARE(finder.runningIndex(), -1);
+}
+
+void TestTestFinder::linkClosedAndClearedEndTheTest()
+{
+    TestStream s;
+    s.timedTest(0, 0, 5, 800.0);
+    const TestStream::Records records = s.take();
+    TestFinder finder;
+    for (const auto& r : records)
+        finder.addRecord(*r);
+    finder.cleared(1); // voltage records deleted: the test goes on
+    QCOMPARE(finder.runningIndex(), 0);
+    finder.cleared(0);
+    QCOMPARE(finder.tests().at(0).end, End::Cleared);
+    for (const auto& r : records)
+        finder.addRecord(*r);
+    finder.linkClosed();
+    QCOMPARE(finder.tests().size(), 2);
+    QCOMPARE(finder.tests().at(1).end, End::LinkClosed);
+}
+
+void TestTestFinder::stepVoltageSeries()
+{
+    TestFinder finder;
+    for (const auto& r : TestStream::scenario(QStringLiteral("step-voltage")))
+        finder.addRecord(*r);
+    finder.finish();
+    const QVector<StepVoltageSeries> series = StepVoltageSeries::find(finder.tests());
+    QCOMPARE(series.size(), 1);
+    const StepVoltageSeries& s = series.first();
+    QCOMPARE(s.steps.size(), 4);
+    QCOMPARE(s.atSeconds, 60.0);
+    const int presets[] = {500, 1000, 2500, 5000};
+    // The scenario's steps read 100 %, 98 %, 93 % and 62 % of the first.
+    const double change[] = {0.0, -2.0, -7.0, -38.0};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(s.steps.at(i).presetVoltage, presets[i]);
+        QVERIFY(s.steps.at(i).hasChange);
+        QVERIFY2(qAbs(s.steps.at(i).changePercent - change[i]) < 1.5,
+                 qPrintable(QString::number(s.steps.at(i).changePercent)));
+        QCOMPARE(s.steps.at(i).flagged, i == 3);
+    }
+    QVERIFY(s.isFlagged());
+    // A stricter threshold flags nothing more than a 40 % one would miss.
+    QVERIFY(!StepVoltageSeries::find(finder.tests(), 40.0).first().isFlagged());
+
+    // Falling preset voltages or unequal lengths make no series.
+    TestStream down;
+    down.timedTest(0, 0, 60, 800.0, 2.0, 1000, 1000);
+    down.blank(61000);
+    down.timedTest(62000, 0, 60, 800.0, 2.0, 1000, 500);
+    down.blank(123000);
+    down.timedTest(124000, 0, 20, 800.0, 2.0, 1000, 2500);
+    TestFinder other;
+    for (const auto& r : down.take())
+        other.addRecord(*r);
+    other.finish();
+    QCOMPARE(other.tests().size(), 3);
+    QVERIFY(StepVoltageSeries::find(other.tests()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTestFinder)
+#include "tst_testfinder.moc"

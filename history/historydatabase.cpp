@@ -286,11 +286,12 @@ bool HistoryDatabase::createPendingFile()
                      .arg(QDir::toNativeSeparators(dir)));
         return false;
     }
-    // Another program may have made it meanwhile; the header check then applies to it.
-    if (QFileInfo::exists(m_connection.sqlitePath))
+    // Another program may have made it meanwhile; the header check then applies to it. An empty
+    // file is one that program is making right now (SQLite's locks order the two of us), so it
+    // is not refused here as an empty file found at open() is.
+    if (QFileInfo(m_connection.sqlitePath).size() > 0)
         return connectDriver();
     {
-        // An empty file is what SQLite itself makes; the header check would refuse it.
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(m_connection.sqlitePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
@@ -432,7 +433,9 @@ HistoryDatabase::SaveOutcome HistoryDatabase::save(const HistoryPath& where, con
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     HistoryError error;
     const auto fail = [&](const HistoryError& e) {
-        HistorySql::rollback(db);
+        // A server that went away has dropped the transaction itself.
+        if (e.kind != HistoryError::Kind::ConnectionLost)
+            HistorySql::rollback(db);
         m_error = e;
         if (e.kind == HistoryError::Kind::ConnectionLost) {
             m_needsReconnect = true;

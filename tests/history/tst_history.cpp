@@ -834,9 +834,9 @@ void TstHistory::passwordsAndUnreachableServers()
         QVERIFY2(db.lastError().message.contains(k.says), qPrintable(db.lastError().message));
         if (!rightPassword.isEmpty())
             QVERIFY(!db.lastError().message.contains(QString::fromLocal8Bit(rightPassword)));
+        // That database is not reset between runs: a new test each time.
         if (opened)
-            QCOMPARE(db.save({"S", "A", k.name},
-                             makeTest(k.name, QDateTime(QDate(2024, 1, 1), QTime(), Qt::UTC), 5)),
+            QCOMPARE(db.save({"S", "A", k.name}, makeTest(k.name, QDateTime::currentDateTimeUtc(), 5)),
                      HistoryDatabase::SaveOutcome::Saved);
     }
     qunsetenv("PGPASSWORD");

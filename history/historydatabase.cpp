@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtEndian>
 #include <algorithm>
 
@@ -20,7 +22,7 @@ QAtomicInt gConnectionCounter;
 
 // Rows per INSERT of readings: one round trip for many rows, well under SQLite's 32766 bound
 // variables.
-constexpr int kReadingsPerInsert = 200;
+constexpr int kReadingsPerInsert = 100;
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ");
 
@@ -297,6 +299,9 @@ bool HistoryDatabase::createPendingFile()
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
         HistoryError error;
         bool ok = db.open();
+        // Qt reads and binds text as UTF-16; a file that stores it so saves a conversion per value.
+        if (ok)
+            ok = HistorySql::run(db, QStringLiteral("PRAGMA encoding = 'UTF-16le'"), &error);
         if (ok)
             ok = HistorySql::run(db, QStringLiteral("PRAGMA journal_mode = WAL"), &error);
         if (ok)
@@ -532,49 +537,101 @@ HistoryDatabase::SaveOutcome HistoryDatabase::save(const HistoryPath& where, con
     return SaveOutcome::Saved;
 }
 
+namespace {
+
+struct TreeNode
+{
+    qint64 id = 0;
+    qint64 parent = 0;
+    QString name;
+    int testCount = 0;
+};
+
+bool byKey(const TreeNode& a, const TreeNode& b)
+{
+    if (int c = a.name.compare(b.name, Qt::CaseInsensitive))
+        return c < 0;
+    return a.name < b.name;
+}
+
+} // namespace
+
 QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
 {
     m_error = {};
     QVector<HistoryTreeRow> rows;
     if (!ready())
         return rows;
-    QSqlQuery q(QSqlDatabase::database(m_name, false));
-    q.setForwardOnly(true);
-    HistoryError error;
-    if (!HistorySql::run(
-            q,
-            QStringLiteral("SELECT s.id, s.name, a.id, a.name, p.id, p.name, c.n FROM sites s"
-                           " LEFT JOIN assets a ON a.site_id = s.id"
-                           " LEFT JOIN test_points p ON p.asset_id = a.id"
-                           " LEFT JOIN (SELECT point_id, COUNT(*) AS n FROM tests GROUP BY point_id) c"
-                           " ON c.point_id = p.id"),
-            {}, &error)) {
-        m_error = error;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    // Three flat reads instead of one join: each name crosses the driver once.
+    const auto read = [&](const QString& sql, QVector<TreeNode>* nodes) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        HistoryError error;
+        if (!HistorySql::run(q, sql, {}, &error)) {
+            m_error = error;
+            return false;
+        }
+        const bool counted = q.record().count() > 3;
+        while (q.next()) {
+            TreeNode n;
+            n.id = q.value(0).toLongLong();
+            n.parent = q.value(1).toLongLong();
+            n.name = q.value(2).toString();
+            if (counted)
+                n.testCount = q.value(3).toInt();
+            nodes->append(n);
+        }
+        // The engine orders by parent id (the same on both); names are sorted here, within each
+        // parent, because the engines' collations differ.
+        for (auto first = nodes->begin(); first != nodes->end();) {
+            auto last = std::find_if(first, nodes->end(),
+                                     [&](const TreeNode& n) { return n.parent != first->parent; });
+            std::sort(first, last, byKey);
+            first = last;
+        }
+        return true;
+    };
+    QVector<TreeNode> sites, assets, points;
+    if (!read(QStringLiteral("SELECT id, 0, name FROM sites"), &sites) ||
+        !read(QStringLiteral("SELECT id, site_id, name FROM assets ORDER BY site_id"), &assets) ||
+        !read(QStringLiteral(
+                  "SELECT p.id, p.asset_id, p.name, COALESCE(c.n, 0) FROM test_points p LEFT JOIN"
+                  " (SELECT point_id, COUNT(*) AS n FROM tests GROUP BY point_id) c ON c.point_id = p.id"
+                  " ORDER BY p.asset_id"),
+              &points))
         return rows;
-    }
+    QHash<qint64, QVector<int>> assetsOf;
+    QHash<qint64, QVector<int>> pointsOf;
+    for (int i = 0; i < assets.size(); ++i)
+        assetsOf[assets[i].parent].append(i);
+    for (int i = 0; i < points.size(); ++i)
+        pointsOf[points[i].parent].append(i);
+
     const QString needle = filter.trimmed();
-    while (q.next()) {
-        HistoryTreeRow r;
-        r.siteId = q.value(0).toLongLong();
-        r.site = q.value(1).toString();
-        r.assetId = q.value(2).toLongLong();
-        r.asset = q.value(3).toString();
-        r.pointId = q.value(4).toLongLong();
-        r.point = q.value(5).toString();
-        r.testCount = q.value(6).toInt();
-        if (!needle.isEmpty() && !r.site.contains(needle, Qt::CaseInsensitive) &&
-            !r.asset.contains(needle, Qt::CaseInsensitive) && !r.point.contains(needle, Qt::CaseInsensitive))
-            continue;
-        rows.append(r);
+    const auto matches = [&](const TreeNode& n) {
+        return needle.isEmpty() || n.name.contains(needle, Qt::CaseInsensitive);
+    };
+    rows.reserve(points.size() + assets.size() / 8 + 1);
+    for (const TreeNode& site : sites) {
+        const bool siteMatches = matches(site);
+        const QVector<int> siteAssets = assetsOf.value(site.id);
+        if (siteAssets.isEmpty() && siteMatches)
+            rows.append({site.id, site.name, 0, QString(), 0, QString(), 0});
+        for (int a : siteAssets) {
+            const TreeNode& asset = assets[a];
+            const bool assetMatches = siteMatches || matches(asset);
+            const QVector<int> assetPoints = pointsOf.value(asset.id);
+            if (assetPoints.isEmpty() && assetMatches)
+                rows.append({site.id, site.name, asset.id, asset.name, 0, QString(), 0});
+            for (int p : assetPoints) {
+                const TreeNode& point = points[p];
+                if (assetMatches || matches(point))
+                    rows.append(
+                        {site.id, site.name, asset.id, asset.name, point.id, point.name, point.testCount});
+            }
+        }
     }
-    // Sorted here, not by the engines, whose collations differ.
-    std::sort(rows.begin(), rows.end(), [](const HistoryTreeRow& a, const HistoryTreeRow& b) {
-        if (int c = a.site.compare(b.site, Qt::CaseInsensitive))
-            return c < 0;
-        if (int c = a.asset.compare(b.asset, Qt::CaseInsensitive))
-            return c < 0;
-        return a.point.compare(b.point, Qt::CaseInsensitive) < 0;
-    });
     return rows;
 }
 

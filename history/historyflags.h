@@ -3,7 +3,7 @@
 #include "historytestflags.h"
 #include "historytrendpoint.h"
 
-#include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The flags of a test point's tests, oldest first. The fall threshold is a rule of thumb.

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
 
@@ -288,22 +289,28 @@ bool HistoryDatabase::createPendingFile()
                      .arg(QDir::toNativeSeparators(dir)));
         return false;
     }
-    // Another program may have made it meanwhile; the header check then applies to it. An empty
-    // file is one that program is making right now (SQLite's locks order the two of us), so it
-    // is not refused here as an empty file found at open() is.
-    if (QFileInfo(m_connection.sqlitePath).size() > 0)
+    // The file is made whole under another name and moved into place without replacing
+    // anything, so no program ever finds it half made; when another program got there first,
+    // its file is opened instead.
+    if (QFileInfo::exists(m_connection.sqlitePath))
         return connectDriver();
+    QTemporaryFile made(m_connection.sqlitePath + QStringLiteral(".new-XXXXXX"));
+    if (!made.open()) {
+        setError(HistoryError::Kind::Unreachable,
+                 QStringLiteral("%1 cannot be made: %2")
+                     .arg(describe(m_connection.sqlitePath), made.errorString()));
+        return false;
+    }
+    made.close();
+    const QString madeName = QStringLiteral("%1-make").arg(m_name);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(m_connection.sqlitePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), madeName);
+        db.setDatabaseName(made.fileName());
         HistoryError error;
         bool ok = db.open();
         // Qt reads and binds text as UTF-16; a file that stores it so saves a conversion per value.
         if (ok)
             ok = HistorySql::run(db, QStringLiteral("PRAGMA encoding = 'UTF-16le'"), &error);
-        if (ok)
-            ok = HistorySql::run(db, QStringLiteral("PRAGMA journal_mode = WAL"), &error);
         if (ok)
             error = HistorySchema::prepare(db, Engine::SQLite, describe(m_connection.sqlitePath));
         if (!ok || error.isError()) {
@@ -312,15 +319,16 @@ bool HistoryDatabase::createPendingFile()
                           : HistoryError{HistoryError::Kind::Unreachable,
                                          QStringLiteral("%1 cannot be made: %2")
                                              .arg(describe(m_connection.sqlitePath), db.lastError().text())};
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
-            return false;
         }
         db.close();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
+        QSqlDatabase::removeDatabase(madeName);
+        if (!ok || error.isError())
+            return false;
     }
+    // QFile::rename never replaces an existing file.
+    if (made.rename(m_connection.sqlitePath))
+        made.setAutoRemove(false);
     return connectDriver();
 }
 

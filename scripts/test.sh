@@ -14,6 +14,8 @@ fi
 
 scripts/deps.sh test
 scripts/check-format.sh
+# The history tests run against SQLite and against this throwaway PostgreSQL server.
+. scripts/pgtest.sh && pgtest_start
 cmake -S . -B "$build" "${extra[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

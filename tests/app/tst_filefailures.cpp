@@ -21,18 +21,17 @@ void TestFileFailures::reasonShown_data()
     QTest::addColumn<QString>("target"); // relative to a fresh directory
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("options.xml in a missing directory") << "options"
-                                                        << "nowhere"
-                                                        << "No such file or directory";
+    // A program folder that cannot be written sends options.xml to the user's folder instead;
+    // tst_settings covers the case where neither can be written.
     QTest::newRow("options.xml is a directory") << "options"
                                                 << "."
                                                 << "is not a regular file";
     QTest::newRow("missing session") << "session"
                                      << "missing.csv"
-                                     << "No such file.";
+                                     << "No such file or directory";
     QTest::newRow("session is a directory") << "session"
                                             << "."
-                                            << "Not a regular file.";
+                                            << "a folder, not a file";
 }
 
 void TestFileFailures::reasonShown()

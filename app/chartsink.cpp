@@ -4,8 +4,19 @@
 #include "dmmchart.h"
 #include "plotpoint.h"
 
+#include <QtMath>
+
 void ChartSink::addPlotPoint(const PlotPoint& point)
 {
+    if (m_breakPending) {
+        // A point without a number is a gap in the curve.
+        m_breakPending = false;
+        auto* gap = new ChartPoint;
+        gap->time = point.time;
+        gap->value = qQNaN();
+        gap->label = point.label;
+        m_chart->addPoint(gap, 0);
+    }
     // The chart takes the point over.
     auto* p = new ChartPoint;
     p->time = point.time;

@@ -1,5 +1,6 @@
 #include "widget.h"
 
+#include "bottomfollower.h"
 #include "bridgeids.h"
 #include "chartsink.h"
 #include "datamodel.h"
@@ -140,6 +141,8 @@ void Widget::initWidget()
                {QStringLiteral("Store"), QStringLiteral("Live")}});
     setUpView(m_ui->tvVolt, m_dataModelVolt.get(), {60, 135, 60, 40},
               {number, time, value, {QStringLiteral("VAC"), QStringLiteral("VDC")}});
+    m_followTable = new BottomFollower(m_ui->tv);
+    m_followTableVolt = new BottomFollower(m_ui->tvVolt);
 
     const auto setUpChart = [](DMMChart* c, const QString& yTitle) {
         c->setMarginLeft(70);

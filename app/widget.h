@@ -10,6 +10,7 @@
 #include <memory>
 
 class ChartSink;
+class BottomFollower;
 class DataModel;
 class DataModelVolt;
 class DeviceSelector;
@@ -106,6 +107,7 @@ private:
     void initJournal();
     void journalDelete(RecordKind kind);
     void clearKind(RecordKind kind);
+    bool disconnectToOpen();
     void replayJournal(JournalReader& reader, int* loaded);
     void copyRows(QTableView* view);
     void exportCsv(QTableView* view);
@@ -130,6 +132,9 @@ private:
     void saveSettingsQuietly();
 
     std::unique_ptr<Ui::Widget> m_ui;
+    // Each table follows its newest row only while the user leaves it at the bottom.
+    BottomFollower* m_followTable = nullptr;
+    BottomFollower* m_followTableVolt = nullptr;
     DMMChart* m_chart = nullptr;
     DMMChart* m_chartVolt = nullptr;
     std::unique_ptr<DataModel> m_dataModel;

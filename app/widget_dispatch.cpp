@@ -1,5 +1,6 @@
 // Every record the meter connection hands over goes to the router; the window shows what the
 // router tells it: the pages of the kind, the reading panel, the newest row, a full table.
+#include "bottomfollower.h"
 #include "chartsink.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
@@ -45,7 +46,7 @@ void Widget::showReading(const DmmData& record)
 
 void Widget::recordListed(RecordKind kind)
 {
-    view(kind)->scrollToBottom();
+    (kind == RecordKind::Voltage ? m_followTableVolt : m_followTable)->rowAppended();
 }
 
 void Widget::tableFull(RecordKind kind, int samplePoints)

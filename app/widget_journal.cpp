@@ -1,6 +1,7 @@
 // The session journal on the window's side: every record a table accepts goes to the journal,
 // a journal can be replayed into the tables and charts, and the tables and charts offer CSV
 // export and the clipboard.
+#include "chartsink.h"
 #include "copykeyfilter.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
@@ -29,6 +30,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -99,6 +101,7 @@ void Widget::clearKind(RecordKind kind)
 {
     table(kind)->clearData();
     chartOf(kind)->clearPoints();
+    m_chartSinks[pageOf(kind)]->cleared();
 }
 
 void Widget::openSession(const QString& path)
@@ -113,6 +116,8 @@ void Widget::openSession(const QString& path)
         FileFailureBox::warn(this, path, problem);
         return;
     }
+    if (m_dmm->isOpen() && !disconnectToOpen())
+        return;
     const int onScreen = m_dataModel->rowCount() + m_dataModelVolt->rowCount();
     if (onScreen > 0) {
         const auto answer = QMessageBox::question(
@@ -138,10 +143,33 @@ void Widget::openSession(const QString& path)
     // that reopening this very journal does not read the notes.
     for (RecordKind kind : emptied)
         journalDelete(kind);
+    // Where the records are, the user sees which file they came from; a live run that follows
+    // starts a curve of its own.
+    const QString shown = tr("Session: %1").arg(QFileInfo(path).fileName());
+    m_ui->tv->setToolTip(shown);
+    m_ui->tvVolt->setToolTip(shown);
+    for (const auto& sink : m_chartSinks)
+        sink->breakCurve();
 
     if (reader.skipped() > 0 || reader.entries() == 0)
         QMessageBox::information(
             this, QString(), tr("%1 records loaded, %2 lines skipped.").arg(loaded).arg(reader.skipped()));
+}
+
+bool Widget::disconnectToOpen()
+{
+    // A session opened while readings arrive would mix two runs in one table.
+    QMessageBox box(QMessageBox::Question, QString(),
+                    tr("The tester is connected. Disconnect it to open the session?"), QMessageBox::Cancel,
+                    this);
+    box.setObjectName(QStringLiteral("disconnectToOpen"));
+    QPushButton* disconnect = box.addButton(tr("Disconnect"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() != disconnect)
+        return false;
+    m_dmm->close();
+    return true;
 }
 
 void Widget::replayJournal(JournalReader& reader, int* loaded)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+class QAbstractItemView;
+
+// Keeps a table view on its newest row while the user leaves it there. Once the user scrolls
+// away from the bottom the view stays where it is, so an older row can be read or selected
+// while readings arrive; scrolling back to the bottom follows again.
+class BottomFollower : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BottomFollower(QAbstractItemView* view);
+
+    bool following() const { return m_following; }
+    // Called after a row was appended: shows it when the view follows.
+    void rowAppended();
+
+private:
+    QAbstractItemView* m_view;
+    bool m_following = true;
+};

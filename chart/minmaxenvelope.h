@@ -20,7 +20,9 @@ public:
 
     // Smallest and largest finite value of indices first .. last (both included, clamped to the
     // values there are). False when none of them is finite; lo and hi are then left alone.
-    bool range(int first, int last, double& lo, double& hi) const;
+    // minPositive, when given, receives the smallest value above 0 (infinity when there is none),
+    // what a logarithmic axis can show.
+    bool range(int first, int last, double& lo, double& hi, double* minPositive = nullptr) const;
 
     static bool isGap(double value);
 
@@ -29,6 +31,7 @@ private:
     {
         double lo;
         double hi;
+        double pos; // smallest value above 0
     };
     static Bounds empty();
     static void merge(Bounds& into, const Bounds& b);

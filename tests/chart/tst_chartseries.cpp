@@ -90,25 +90,25 @@ void TestChartSeries::computations()
     snapshot(chart);
 
     QCOMPARE(chart.plotRect(), QRect(60, 40, 700, 400));
-    QCOMPARE(chart.firstIndex(), 0);
-    QCOMPARE(chart.lastIndex(), values.size() - 1);
-    QCOMPARE(chart.xScale(), xScale);
-    QCOMPARE(chart.minValue(), minValue);
-    QCOMPARE(chart.maxValue(), maxValue);
-    QCOMPARE(chart.yScale(), 400 / (maxValue - minValue));
-    QCOMPARE(chart.xGridPoints(), xGridPoints);
-    QCOMPARE(chart.xGridPixels(), xGridPixels);
-    QCOMPARE(chart.xGridCount(), xGridCount);
-    QCOMPARE(chart.yGridValue(), yGridValue);
-    QCOMPARE(chart.yGridPixels(), chart.yScale() * yGridValue);
-    QCOMPARE(chart.yGridCountPos(), yGridCountPos);
-    QCOMPARE(chart.yGridCountNeg(), yGridCountNeg);
-    QCOMPARE(chart.zeroY(), chart.plotRect().top() + zeroOffset);
+    QCOMPARE(chart.viewport().firstIndex(), 0);
+    QCOMPARE(chart.viewport().lastIndex(), values.size() - 1);
+    QCOMPARE(chart.viewport().xScale(), xScale);
+    QCOMPARE(chart.viewport().minValue(), minValue);
+    QCOMPARE(chart.viewport().maxValue(), maxValue);
+    QCOMPARE(chart.viewport().yScale(), 400 / (maxValue - minValue));
+    QCOMPARE(chart.grid().xGridPoints, xGridPoints);
+    QCOMPARE(chart.grid().xGridPixels, xGridPixels);
+    QCOMPARE(chart.grid().xGridCount, xGridCount);
+    QCOMPARE(chart.grid().yGridValue, yGridValue);
+    QCOMPARE(chart.grid().yGridPixels, chart.viewport().yScale() * yGridValue);
+    QCOMPARE(chart.grid().yGridCountPos, yGridCountPos);
+    QCOMPARE(chart.grid().yGridCountNeg, yGridCountNeg);
+    QCOMPARE(chart.viewport().zeroY(), chart.plotRect().top() + zeroOffset);
 
     // The series carry the chart's scales and one position per visible point.
     const ChartLine* line = chart.line(0);
-    QCOMPARE(line->xScale(), chart.xScale());
-    QCOMPARE(line->yScale(), chart.yScale());
+    QCOMPARE(line->xScale(), chart.viewport().xScale());
+    QCOMPARE(line->yScale(), chart.viewport().yScale());
     QCOMPARE(line->pointX().size(), values.size());
     for (int k = 0; k < values.size(); ++k)
         QCOMPARE(line->pointX().at(k), int(k * xScale + 0.5));
@@ -141,7 +141,7 @@ void TestChartSeries::xGridStep()
     QFETCH(double, pixelsPerPoint);
     QFETCH(int, minPixels);
     QFETCH(int, step);
-    QCOMPARE(DMMChart::xGridStep(pixelsPerPoint, minPixels), step);
+    QCOMPARE(ChartTicks::xGridStep(pixelsPerPoint, minPixels), step);
 }
 
 void TestChartSeries::yGridStep_data()
@@ -178,7 +178,7 @@ void TestChartSeries::yGridStep()
     QFETCH(double, pixelsPerUnit);
     QFETCH(int, minPixels);
     QFETCH(double, step);
-    QCOMPARE(DMMChart::yGridStep(pixelsPerUnit, minPixels), step);
+    QCOMPARE(ChartTicks::yGridStep(pixelsPerUnit, minPixels), step);
 }
 
 void TestChartSeries::setters_data()
@@ -244,7 +244,7 @@ void TestChartSeries::addPointRepaintsOnce()
     fill(chart, ramp(50, 10));
     settle();
     QCOMPARE(chart.paints, before + 1);
-    QCOMPARE(chart.lastIndex(), 49);
+    QCOMPARE(chart.viewport().lastIndex(), 49);
     QVERIFY(chart.hasData());
 }
 

@@ -3,9 +3,11 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <cstring>
+
 void ChartLayerCache::resize(const QSize& size, qreal ratio)
 {
-    m_grid = QPixmap(size * ratio);
+    m_grid = QImage(size * ratio, QImage::Format_RGB32);
     m_grid.setDevicePixelRatio(ratio);
     m_gridDrawn = false;
     m_gridDirty = true;
@@ -14,6 +16,20 @@ void ChartLayerCache::resize(const QSize& size, qreal ratio)
 bool ChartLayerCache::fits(const QSize& size, qreal ratio) const
 {
     return !m_grid.isNull() && m_grid.devicePixelRatio() == ratio && m_grid.size() == size * ratio;
+}
+
+void ChartLayerCache::copyPixels(const QImage& src, QImage& dst)
+{
+    if (src.isNull()) {
+        dst = QImage();
+        return;
+    }
+    if (dst.size() != src.size() || dst.format() != src.format())
+        dst = QImage(src.size(), src.format());
+    dst.setDevicePixelRatio(src.devicePixelRatio());
+    // bits() first: it detaches dst from any copy handed out, before the size is read.
+    uchar* bits = dst.bits();
+    std::memcpy(bits, src.constBits(), size_t(src.sizeInBytes()));
 }
 
 void ChartLayerCache::paintGrid(const AxisPainter::Input& in)
@@ -28,7 +44,7 @@ void ChartLayerCache::paintGrid(const AxisPainter::Input& in)
 
 void ChartLayerCache::paintCurves(const Draw& draw)
 {
-    m_curve = m_grid;
+    copyPixels(m_grid, m_curve);
     if (draw && !m_curve.isNull()) {
         QPainter p(&m_curve);
         draw(p);
@@ -37,30 +53,35 @@ void ChartLayerCache::paintCurves(const Draw& draw)
 
 void ChartLayerCache::paintOverlay(const Draw& draw)
 {
-    m_overlay = m_curve;
-    if (draw && !m_overlay.isNull()) {
+    m_overlayShown = draw && !m_curve.isNull();
+    if (m_overlayShown) {
+        copyPixels(m_curve, m_overlay);
         QPainter p(&m_overlay);
         draw(p);
     }
+    m_painted = !m_curve.isNull();
 }
 
 void ChartLayerCache::drawShown(QPainter& painter, const QRegion& region, const QColor& background) const
 {
-    if (m_overlay.isNull()) {
+    const QImage& image = shown();
+    if (image.isNull()) {
         for (const QRect& r : region)
             painter.fillRect(r, background);
         return;
     }
-    const qreal ratio = m_overlay.devicePixelRatio();
+    const qreal ratio = image.devicePixelRatio();
     for (const QRect& r : region) {
         const QRectF source(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);
-        painter.drawPixmap(QRectF(r), m_overlay, source);
+        painter.drawImage(QRectF(r), image, source);
     }
 }
 
-QPixmap ChartLayerCache::composed(const Draw& draw) const
+QImage ChartLayerCache::composed(const Draw& draw) const
 {
-    QPixmap image = m_overlay;
+    if (!m_painted)
+        return QImage();
+    QImage image = shown();
     if (draw && !image.isNull()) {
         QPainter p(&image);
         draw(p);

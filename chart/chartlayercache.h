@@ -2,7 +2,7 @@
 
 #include "axispainter.h"
 
-#include <QPixmap>
+#include <QImage>
 
 #include <functional>
 
@@ -13,7 +13,9 @@ class QRegion;
 // layer (axes, grid, labels, titles), the curve layer (the series) and the overlay layer (the
 // zoom rectangle while dragging), at the screen's pixel density, with the flags that ask for
 // their rebuilding. The hover indicator is not cached: it is drawn over the overlay layer where
-// it is shown, and into the picture that is saved.
+// it is shown, and into the picture that is saved. Images rather than pixmaps: the layers keep
+// their memory from one rebuild to the next, and the curve may write its spans directly.
+// Without a zoom rectangle the overlay layer is the curve layer itself.
 class ChartLayerCache
 {
 public:
@@ -24,7 +26,7 @@ public:
     bool fits(const QSize& size, qreal ratio) const;
     bool isNull() const { return m_grid.isNull(); }
     // A paint device of the layers' density, for font metrics; null before the first resize.
-    const QPixmap& device() const { return m_grid; }
+    const QImage& device() const { return m_grid; }
 
     bool gridDirty() const { return m_gridDirty; }
     bool curveDirty() const { return m_curveDirty; }
@@ -45,12 +47,18 @@ public:
     // Copies the overlay layer to the painter's device within region (widget pixels).
     void drawShown(QPainter& painter, const QRegion& region, const QColor& background) const;
     // The chart as last painted, with what draw adds; null when it was never painted.
-    QPixmap composed(const Draw& draw) const;
+    QImage composed(const Draw& draw) const;
 
 private:
-    QPixmap m_grid;
-    QPixmap m_curve;
-    QPixmap m_overlay;
+    const QImage& shown() const { return m_overlayShown ? m_overlay : m_curve; }
+    // dst becomes a copy of src's pixels, in dst's own memory when it has the right size.
+    static void copyPixels(const QImage& src, QImage& dst);
+
+    QImage m_grid;
+    QImage m_curve;
+    QImage m_overlay;
+    bool m_overlayShown = false;
+    bool m_painted = false;
     AxisPainter::Input m_gridInput;
     bool m_gridDrawn = false;
     bool m_gridDirty = true;

@@ -3,6 +3,7 @@
 #include "chartviewport.h"
 #include "minmaxenvelope.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -80,8 +81,7 @@ void CurvePainter::envelopePass(int first, int n)
         envelopeColumn(first, a, next - 1, next == n);
         a = next;
     }
-    for (const QRect& span : qAsConst(m_spans))
-        m_painter.fillRect(span, m_color);
+    fillSpans();
     m_painter.drawLines(m_joins);
     flush();
 }
@@ -132,4 +132,31 @@ void CurvePainter::envelopeColumn(int first, int a, int b, bool lastColumn)
     }
     m_joinable = !m_viewport.isGap(lastValue);
     m_previousLast = QPoint(column, m_joinable ? m_viewport.rowOf(lastValue) : 0);
+}
+
+void CurvePainter::fillSpans()
+{
+    QPaintDevice* device = m_painter.device();
+    const qreal ratio = device->devicePixelRatioF();
+    const int r = int(ratio);
+    auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    // One painter call per span costs more than the span's pixels; an image in a 32-bit opaque
+    // format at a whole pixel ratio, painted without a transform or clip, takes them directly.
+    if (!image || r != ratio || image->format() != QImage::Format_RGB32 || m_painter.hasClipping() ||
+        !m_painter.worldTransform().isIdentity()) {
+        for (const QRect& span : qAsConst(m_spans))
+            m_painter.fillRect(span, m_color);
+        return;
+    }
+    const QRgb pixel = m_color.rgb();
+    const QRect bounds = image->rect();
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& span : qAsConst(m_spans)) {
+        const QRect d = QRect(span.x() * r, span.y() * r, span.width() * r, span.height() * r) & bounds;
+        for (int y = d.top(); y <= d.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            std::fill(line + d.left(), line + d.right() + 1, pixel);
+        }
+    }
 }

@@ -34,6 +34,8 @@ private:
     // The first window index right of the column of window index a.
     int nextColumnStart(int a, int n) const;
     void flush();
+    // Fills the envelope pass's spans, straight into the image where the painter allows it.
+    void fillSpans();
     int columnOf(int k) const { return int(k * m_xScale + m_left); }
 
     QPainter& m_painter;

@@ -78,7 +78,7 @@ bool DMMChart::hasData() const
 
 bool DMMChart::saveImage(const QString& fileName)
 {
-    const QPixmap image = m_layers.composed([this](QPainter& p) {
+    const QImage image = m_layers.composed([this](QPainter& p) {
         OverlayPainter::paintIndicator(p, m_shownIndicator, m_indicatorColor);
     });
     if (image.isNull())
@@ -88,7 +88,7 @@ bool DMMChart::saveImage(const QString& fileName)
         return false;
     // A high-density screen renders more pixels than the widget has; the file keeps the widget's size.
     if (image.devicePixelRatio() != 1.0)
-        return image.toImage().scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(fileName);
+        return image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(fileName);
     return image.save(fileName);
 }
 
@@ -288,6 +288,8 @@ bool DMMChart::rebuildLayers()
 
 AxisPainter::Input DMMChart::prepareRebuild(const QFontMetrics& fm)
 {
+    // Points, font or window may have changed under the placed indicator.
+    m_placedIndex = -1;
     m_viewport.follow(m_lines.first()->pointCount());
     const int span = ChartTicks::timeLabelSpan(fm);
     // With fonts whose labels fit the margins the plot is exactly the resized one.
@@ -378,19 +380,28 @@ void DMMChart::recomposeIndicator(const QRegion& painted)
         update(outside);
 }
 
-OverlayPainter::Indicator DMMChart::indicatorAt(int windowIndex) const
+OverlayPainter::Indicator DMMChart::indicatorAt(int windowIndex)
 {
     const PointPositions pointX = m_lines.first()->pointX();
     if (windowIndex < 0 || windowIndex >= pointX.size())
         return {};
-    QStringList texts;
     const int index = m_viewport.firstIndex() + windowIndex;
-    for (const ChartLine* l : m_lines) {
+    if (windowIndex == m_placedIndex && m_viewport.firstIndex() == m_placedFirst &&
+        m_viewport.plot() == m_placedPlot && m_viewport.xScale() == m_placedScale)
+        return m_placedIndicator;
+    QStringList texts;
+    for (const ChartLine* l : qAsConst(m_lines)) {
         // Only a second series, which the chart never has, could hold fewer points than series 0.
         if (index < 0 || index >= l->pointCount())
             continue;
         const ChartPoint* point = l->pointAt(index);
         texts.append(QStringLiteral("%1: %2\r\n").arg(ChartTicks::timeLabel(point->time), point->label.toString()));
     }
-    return OverlayPainter::indicator(QFontMetrics(QFont()), m_viewport.plot(), pointX.at(windowIndex), texts);
+    m_placedIndicator =
+        OverlayPainter::indicator(QFontMetrics(QFont()), m_viewport.plot(), pointX.at(windowIndex), texts);
+    m_placedIndex = windowIndex;
+    m_placedFirst = m_viewport.firstIndex();
+    m_placedPlot = m_viewport.plot();
+    m_placedScale = m_viewport.xScale();
+    return m_placedIndicator;
 }

@@ -97,7 +97,7 @@ private:
     void computeScale();
     void drawCurves(QPainter& painter) const;
     void recomposeIndicator(const QRegion& painted);
-    OverlayPainter::Indicator indicatorAt(int windowIndex) const;
+    OverlayPainter::Indicator indicatorAt(int windowIndex);
     QPoint plotPosition(const QPoint& widgetPos) const;
 
     ChartLayout::Margins m_margins;
@@ -115,6 +115,13 @@ private:
     // The indicator as the screen shows it: composed from the state above at the last paint
     // that had anything to recompose.
     OverlayPainter::Indicator m_shownIndicator;
+    // The last indicator placed, and for which point of which window: a move places it, the
+    // paint that follows shows it without measuring its texts again.
+    OverlayPainter::Indicator m_placedIndicator;
+    int m_placedIndex = -1;
+    int m_placedFirst = -1;
+    QRect m_placedPlot;
+    double m_placedScale = 0.0;
     bool m_selecting = false;
     QPoint m_selStart;
     QPoint m_selEnd;

@@ -29,11 +29,6 @@ void MinMaxEnvelope::merge(Bounds& into, const Bounds& b)
     into.pos = std::min(into.pos, b.pos);
 }
 
-bool MinMaxEnvelope::isGap(double value)
-{
-    return !std::isfinite(value);
-}
-
 void MinMaxEnvelope::clear()
 {
     m_values = QVector<double>();

@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+#include <cmath>
+
 // The values of a series in arrival order, with a min/max summary over blocks of them kept up to
 // date as they arrive: the smallest and largest value of any index range costs O(log n) instead
 // of a scan. Values that are not finite (NaN, infinite) are gaps: they never enter a minimum or
@@ -24,7 +26,7 @@ public:
     // what a logarithmic axis can show.
     bool range(int first, int last, double& lo, double& hi, double* minPositive = nullptr) const;
 
-    static bool isGap(double value);
+    static bool isGap(double value) { return !std::isfinite(value); }
 
 private:
     struct Bounds

@@ -65,7 +65,13 @@ void OverlayPainter::paintIndicator(QPainter& painter, const Indicator& indicato
     // The layers' font, also when the painter is the widget's.
     painter.setFont(QFont());
     painter.setPen(color);
-    painter.drawLine(indicator.line);
+    // At one device pixel per pixel the line is exactly a one-pixel-wide rectangle, which fills
+    // without the general line rasteriser.
+    const QLine& l = indicator.line;
+    if (painter.device()->devicePixelRatioF() == 1.0 && l.x1() == l.x2() && l.y1() <= l.y2())
+        painter.fillRect(QRect(l.x1(), l.y1(), 1, l.y2() - l.y1() + 1), color);
+    else
+        painter.drawLine(l);
     for (int i = 0; i < indicator.boxes.size(); ++i)
         painter.drawText(indicator.boxes.at(i), kTextFlags, indicator.texts.at(i));
     painter.restore();

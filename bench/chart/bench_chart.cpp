@@ -114,9 +114,12 @@ int main(int argc, char** argv)
             points, bytesPerPoint,
             double(sizeof(double)) + 16.0 / 64 * 4 / 3); // values + blocks of 64, 4 per level
 
-        // Setting the left margin marks the whole chart for rebuilding, as a resize does.
+        // Another value-axis title changes what the grid layer shows: axes, labels and curve are
+        // all drawn again, as after a resize.
+        bool otherTitle = false;
         auto rebuild = [&] {
-            chart->setMarginLeft(70);
+            otherTitle = !otherTitle;
+            chart->setYTitle(otherTitle ? QStringLiteral("Value(U)") : QStringLiteral("Value(V)"));
             chart->repaint();
         };
         double fast = median(runs, rebuild);
@@ -137,12 +140,13 @@ int main(int argc, char** argv)
         chart->setLiteralCurve(false);
         report("addPoint + repaint, following", points, fast, literal);
 
-        // Hover onto a new point: the cached layers are reused, only the indicator is drawn.
+        // Hover onto a new point: the move and the repaint it asks for, delivered as the event
+        // loop would (only the regions the indicator leaves and enters, flushed to the screen).
         int x = 100;
         auto hover = [&] {
             x = x == 100 ? 600 : 100;
             send(chart.get(), QEvent::MouseMove, x, 200, Qt::NoButton, Qt::NoButton);
-            chart->repaint();
+            QCoreApplication::processEvents();
         };
         fast = median(runs, hover);
         chart->setLiteralCurve(true);

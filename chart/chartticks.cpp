@@ -97,7 +97,7 @@ QString ChartTicks::decadeLabel(int exponent, const QString& unit, int unitExpon
 {
     // Prefixes from yocto to yotta, three decades apart.
     static const char* const kPrefixes[] = {"y", "z", "a", "f", "p", "n", "\u00B5", "m", "",
-                                            "k", "M", "G", "T", "P", "E", "Z", "Y"};
+                                            "k", "M", "G", "T", "P", "E", "Z",      "Y"};
     const int e = exponent + unitExponent;
     const int group = floorDiv(e, 3);
     if (group < -8 || group > 8)
@@ -125,15 +125,18 @@ ChartTicks::Grid ChartTicks::grid(const ChartViewport& viewport, int timeLabelSp
     g.xGridPoints = xGridStep(viewport.xScale(), timeLabelSpan);
     g.xGridPixels = g.xGridPoints * viewport.xScale();
     const double yScale = viewport.yScale();
-    g.yGridValue = viewport.isLogarithmic() ? decadeStep(yScale, kValueGridPixels)
-                                            : yGridStep(yScale, kValueGridPixels);
+    g.yGridValue =
+        viewport.isLogarithmic() ? decadeStep(yScale, kValueGridPixels) : yGridStep(yScale, kValueGridPixels);
     g.yGridPixels = yScale * g.yGridValue;
     // A plot squeezed below its margins has no room for a grid.
     if (!(g.xGridPixels > 0) || !(g.yGridPixels > 0))
         return g;
     g.xGridCount = int(plot.width() / g.xGridPixels);
     if (viewport.isLogarithmic()) {
-        g.yGridCountPos = int((viewport.highDecade() - viewport.lowDecade()) / g.yGridValue);
+        // Lines on the multiples of the step within the decades shown.
+        const int step = int(g.yGridValue);
+        g.yGridCountPos =
+            floorDiv(viewport.highDecade(), step) - floorDiv(viewport.lowDecade() + step - 1, step);
         return g;
     }
     const double minValue = viewport.minValue();

@@ -28,7 +28,12 @@ public:
     void zoomTo(const QPoint& selStart, const QPoint& selEnd);
     // A wheel turn of delta eighths of a degree at plot x over count points: away from the user
     // zooms in around the point under x, towards the user out, back to following once all fit.
-    enum class WheelResult { Ignored, Unchanged, Changed };
+    enum class WheelResult
+    {
+        Ignored,
+        Unchanged,
+        Changed
+    };
     // Ignored when there is nothing to zoom, Unchanged at the two-point limit.
     WheelResult wheel(int delta, int x, int count);
 

@@ -78,9 +78,8 @@ bool DMMChart::hasData() const
 
 bool DMMChart::saveImage(const QString& fileName)
 {
-    const QImage image = m_layers.composed([this](QPainter& p) {
-        OverlayPainter::paintIndicator(p, m_shownIndicator, m_indicatorColor);
-    });
+    const QImage image = m_layers.composed(
+        [this](QPainter& p) { OverlayPainter::paintIndicator(p, m_shownIndicator, m_indicatorColor); });
     if (image.isNull())
         return false;
     const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
@@ -231,9 +230,9 @@ void DMMChart::resizeEvent(QResizeEvent* event)
 void DMMChart::wheelEvent(QWheelEvent* event)
 {
     const int x = int(event->position().x()) - m_viewport.plot().left();
-    const auto result = m_selecting ? ChartViewport::WheelResult::Ignored
-                                    : m_viewport.wheel(event->angleDelta().y(), x,
-                                                       m_lines.first()->pointCount());
+    const auto result = m_selecting
+                            ? ChartViewport::WheelResult::Ignored
+                            : m_viewport.wheel(event->angleDelta().y(), x, m_lines.first()->pointCount());
     if (result == ChartViewport::WheelResult::Ignored) {
         QFrame::wheelEvent(event);
         return;
@@ -265,7 +264,8 @@ bool DMMChart::rebuildLayers()
     bool rebuilt = false;
     if (m_layers.gridDirty()) {
         m_layers.setGridDirty(false);
-        const QFontMetrics fm = m_layers.isNull() ? QFontMetrics(QFont()) : QFontMetrics(QFont(), &m_layers.device());
+        const QFontMetrics fm =
+            m_layers.isNull() ? QFontMetrics(QFont()) : QFontMetrics(QFont(), &m_layers.device());
         m_layers.paintGrid(prepareRebuild(fm));
         rebuilt = true;
     }
@@ -395,7 +395,8 @@ OverlayPainter::Indicator DMMChart::indicatorAt(int windowIndex)
         if (index < 0 || index >= l->pointCount())
             continue;
         const ChartPoint* point = l->pointAt(index);
-        texts.append(QStringLiteral("%1: %2\r\n").arg(ChartTicks::timeLabel(point->time), point->label.toString()));
+        texts.append(
+            QStringLiteral("%1: %2\r\n").arg(ChartTicks::timeLabel(point->time), point->label.toString()));
     }
     m_placedIndicator =
         OverlayPainter::indicator(QFontMetrics(QFont()), m_viewport.plot(), pointX.at(windowIndex), texts);

@@ -23,7 +23,8 @@ QRegion OverlayPainter::Indicator::region() const
     return r;
 }
 
-void OverlayPainter::paintSelection(QPainter& painter, const QRect& plot, const QPoint& start, const QPoint& end)
+void OverlayPainter::paintSelection(QPainter& painter, const QRect& plot, const QPoint& start,
+                                    const QPoint& end)
 {
     const int L = plot.left();
     const int T = plot.top();

@@ -59,13 +59,15 @@ void TestChartLayout::marginsHoldLabelsAndTitles()
         QVERIFY2(box.left() >= 0, qPrintable(t.text));
         QCOMPARE(box.right(), left - ChartLayout::kLabelOffset - 1);
         QCOMPARE(box.width(), fm.horizontalAdvance(t.text));
-        const bool beside = box.bottom() >= origin.y() - fm.horizontalAdvance(yTitle) && box.top() <= origin.y();
+        const bool beside =
+            box.bottom() >= origin.y() - fm.horizontalAdvance(yTitle) && box.top() <= origin.y();
         if (beside)
             QVERIFY2(box.left() >= origin.x() + h, qPrintable(t.text));
     }
     // The time labels, then the title below them with its letters above the bottom edge.
     const int bottom = ChartLayout::bottomMarginNeeded(fm, QStringLiteral("Time"));
-    const QRect title = ChartLayout::xTitleBox(fm, QStringLiteral("Time"), yTitle, QRect(70, 40, 700, 400), bottom);
+    const QRect title =
+        ChartLayout::xTitleBox(fm, QStringLiteral("Time"), yTitle, QRect(70, 40, 700, 400), bottom);
     QVERIFY(title.top() >= 40 + 399 + ChartLayout::kTimeLabelOffset + h);
     QVERIFY(title.top() + fm.ascent() <= 40 + 399 + bottom);
     QCOMPARE(ChartLayout::bottomMarginNeeded(fm, QString()), ChartLayout::kTimeLabelOffset + h);

@@ -97,7 +97,7 @@ void TestChartScale::decadeGridAndLabels()
     QCOMPARE(v.lowDecade(), 0);
     QCOMPARE(v.highDecade(), 7);
     const QFontMetrics fm{QFont()};
-    const QStringList texts{"1M\u03A9",  "10M\u03A9", "100M\u03A9", "1G\u03A9",
+    const QStringList texts{"1M\u03A9",  "10M\u03A9",  "100M\u03A9", "1G\u03A9",
                             "10G\u03A9", "100G\u03A9", "1T\u03A9",   "10T\u03A9"};
     const QRect plot = chart.plotRect();
     for (int e = 0; e < texts.size(); ++e) {
@@ -185,8 +185,9 @@ void TestChartScale::lonePointIsADot()
     QVERIFY2(dotAt(img, p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     // A dot, not a stroke: nothing of the curve a little further away.
     const int half = CurvePainter::kDotSize / 2;
-    QCOMPARE(curvePixelsIn(img, QRect(p.x() - 3 * half - 1, p.y() - 3 * half - 1, 6 * half + 3, 6 * half + 3)),
-             CurvePainter::kDotSize * CurvePainter::kDotSize);
+    QCOMPARE(
+        curvePixelsIn(img, QRect(p.x() - 3 * half - 1, p.y() - 3 * half - 1, 6 * half + 3, 6 * half + 3)),
+        CurvePainter::kDotSize * CurvePainter::kDotSize);
 }
 
 void TestChartScale::readableWithAnyFiniteValue_data()
@@ -219,9 +220,9 @@ void TestChartScale::readableWithAnyFiniteValue()
         QVERIFY(chart.grid().yGridCountPos + chart.grid().yGridCountNeg > 0);
         // The curve is there, and the top value label reads as its own text.
         QVERIFY(curvePixelsIn(img, plot) > 0);
-        const ChartTicks::Tick top = ChartTicks::valueTicks(chart.viewport(), chart.grid(), chart.decimals(),
-                                                            QStringLiteral("V"), 0)
-                                         .at(chart.grid().yGridCountPos);
+        const ChartTicks::Tick top =
+            ChartTicks::valueTicks(chart.viewport(), chart.grid(), chart.decimals(), QStringLiteral("V"), 0)
+                .at(chart.grid().yGridCountPos);
         QVERIFY2(top.text.size() <= 10, qPrintable(top.text));
         const QRect box = ChartLayout::valueLabelBox(QFontMetrics(QFont()), top.text, plot.left(), top.pos);
         QVERIFY2(box.left() >= 0, qPrintable(top.text));

@@ -249,7 +249,7 @@ void TestChartTicks::decadeTicks()
     const ChartTicks::Grid g = ChartTicks::grid(v, 80, true);
     QCOMPARE(g.yGridValue, 1.0);
     const QVector<ChartTicks::Tick> ticks = ChartTicks::valueTicks(v, g, 2, QStringLiteral("\u03A9"), 6);
-    const QStringList texts{"1M\u03A9",  "10M\u03A9", "100M\u03A9", "1G\u03A9",
+    const QStringList texts{"1M\u03A9",  "10M\u03A9",  "100M\u03A9", "1G\u03A9",
                             "10G\u03A9", "100G\u03A9", "1T\u03A9",   "10T\u03A9"};
     QCOMPARE(ticks.size(), texts.size());
     for (int e = 0; e < texts.size(); ++e) {

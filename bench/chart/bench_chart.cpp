@@ -68,9 +68,12 @@ double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// CPU-time median of `runs` runs of step, in milliseconds.
+// CPU-time median of `runs` runs of step, in milliseconds, after two runs that fill the caches
+// (glyphs, text layouts, memory) and are not counted.
 double median(int runs, const std::function<void()>& step)
 {
+    step();
+    step();
     QVector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const double start = cpuMs();

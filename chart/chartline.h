@@ -1,11 +1,11 @@
 #pragma once
 
 #include "minmaxenvelope.h"
+#include "pointpositions.h"
 
 #include <QColor>
 #include <QList>
 #include <QObject>
-#include <QVector>
 
 class DMMChart;
 struct ChartPoint;
@@ -16,24 +16,7 @@ class ChartLine : public QObject
 {
     Q_OBJECT
 public:
-    // Plot-relative x of each point of the chart's visible window; entry 0 is its first point.
-    // Computed on demand from the scale, so a rebuild costs nothing per point.
-    class Positions
-    {
-    public:
-        Positions() = default;
-        Positions(int count, double xScale) : m_count(count), m_xScale(xScale) {}
-        int size() const { return m_count; }
-        bool isEmpty() const { return m_count == 0; }
-        int at(int k) const { return int(k * m_xScale + 0.5); }
-        // The first entry at or right of x; size() when there is none. The entries never decrease.
-        int lowerBound(int x) const;
-        operator QVector<int>() const;
-
-    private:
-        int m_count = 0;
-        double m_xScale = 0.0;
-    };
+    using Positions = PointPositions;
 
     explicit ChartLine(DMMChart* chart, const QColor& color);
     ~ChartLine() override;
@@ -52,14 +35,17 @@ public:
     QColor color() const { return m_color; }
     double minValue() const { return m_minValue; }
     double maxValue() const { return m_maxValue; }
+    // The smallest and largest value above 0 in the window; infinite when there is none.
+    double minPositive() const { return m_minPositive; }
+    double maxPositive() const { return m_maxPositive; }
     double xScale() const { return m_xScale; }
     double yScale() const { return m_yScale; }
     DMMChart* chart() const { return m_chart; }
 
-    // Value range over the chart's visible window; both ends always include 0. Values that are
+    // Value range over the window first .. last; both ends always include 0. Values that are
     // not finite (over range, blank) are left out.
-    void computeRange();
-    void computePixels();
+    void computeRange(int first, int last);
+    void computePixels(int count);
     void setScales(double xScale, double yScale);
 
 private:
@@ -69,6 +55,8 @@ private:
     QColor m_color;
     double m_minValue = 0.0;
     double m_maxValue = 0.0;
+    double m_minPositive = 0.0;
+    double m_maxPositive = 0.0;
     double m_xScale = 0.0;
     double m_yScale = 0.0;
     DMMChart* m_chart = nullptr;

@@ -18,18 +18,15 @@ MinMaxEnvelope::MinMaxEnvelope()
 
 MinMaxEnvelope::Bounds MinMaxEnvelope::empty()
 {
-    return {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double inf = std::numeric_limits<double>::infinity();
+    return {inf, -inf, inf};
 }
 
 void MinMaxEnvelope::merge(Bounds& into, const Bounds& b)
 {
     into.lo = std::min(into.lo, b.lo);
     into.hi = std::max(into.hi, b.hi);
-}
-
-bool MinMaxEnvelope::isGap(double value)
-{
-    return !std::isfinite(value);
+    into.pos = std::min(into.pos, b.pos);
 }
 
 void MinMaxEnvelope::clear()
@@ -43,7 +40,9 @@ void MinMaxEnvelope::clear()
 void MinMaxEnvelope::append(double value)
 {
     m_values.append(value);
-    Bounds carry = isGap(value) ? empty() : Bounds{value, value};
+    Bounds carry = empty();
+    if (!isGap(value))
+        carry = Bounds{value, value, value > 0 ? value : carry.pos};
     // A completed block passes its bounds one level up, as a carry runs through a counter.
     for (int level = 0;; ++level) {
         if (level == m_pending.size()) {
@@ -87,10 +86,12 @@ void MinMaxEnvelope::mergeLevel(int level, int begin, int end, Bounds& into) con
     }
 }
 
-bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi) const
+bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi, double* minPositive) const
 {
     first = std::max(first, 0);
     last = std::min(last, m_values.size() - 1);
+    if (minPositive)
+        *minPositive = empty().pos;
     if (last < first)
         return false;
     Bounds b = empty();
@@ -100,6 +101,8 @@ bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi) const
             if (!isGap(v[i])) {
                 b.lo = std::min(b.lo, v[i]);
                 b.hi = std::max(b.hi, v[i]);
+                if (v[i] > 0)
+                    b.pos = std::min(b.pos, v[i]);
             }
         }
     };
@@ -112,6 +115,8 @@ bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi) const
         scan(blockEnd * kLeafSize, last + 1);
         mergeLevel(0, blockBegin, blockEnd, b);
     }
+    if (minPositive)
+        *minPositive = b.pos;
     if (b.lo > b.hi)
         return false;
     lo = b.lo;

@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+#include <cmath>
+
 // The values of a series in arrival order, with a min/max summary over blocks of them kept up to
 // date as they arrive: the smallest and largest value of any index range costs O(log n) instead
 // of a scan. Values that are not finite (NaN, infinite) are gaps: they never enter a minimum or
@@ -20,15 +22,18 @@ public:
 
     // Smallest and largest finite value of indices first .. last (both included, clamped to the
     // values there are). False when none of them is finite; lo and hi are then left alone.
-    bool range(int first, int last, double& lo, double& hi) const;
+    // minPositive, when given, receives the smallest value above 0 (infinity when there is none),
+    // what a logarithmic axis can show.
+    bool range(int first, int last, double& lo, double& hi, double* minPositive = nullptr) const;
 
-    static bool isGap(double value);
+    static bool isGap(double value) { return !std::isfinite(value); }
 
 private:
     struct Bounds
     {
         double lo;
         double hi;
+        double pos; // smallest value above 0
     };
     static Bounds empty();
     static void merge(Bounds& into, const Bounds& b);

@@ -68,9 +68,12 @@ double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// CPU-time median of `runs` runs of step, in milliseconds.
+// CPU-time median of `runs` runs of step, in milliseconds, after two runs that fill the caches
+// (glyphs, text layouts, memory) and are not counted.
 double median(int runs, const std::function<void()>& step)
 {
+    step();
+    step();
     QVector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const double start = cpuMs();
@@ -114,9 +117,12 @@ int main(int argc, char** argv)
             points, bytesPerPoint,
             double(sizeof(double)) + 16.0 / 64 * 4 / 3); // values + blocks of 64, 4 per level
 
-        // Setting the left margin marks the whole chart for rebuilding, as a resize does.
+        // Another value-axis title changes what the grid layer shows: axes, labels and curve are
+        // all drawn again, as after a resize.
+        bool otherTitle = false;
         auto rebuild = [&] {
-            chart->setMarginLeft(70);
+            otherTitle = !otherTitle;
+            chart->setYTitle(otherTitle ? QStringLiteral("Value(U)") : QStringLiteral("Value(V)"));
             chart->repaint();
         };
         double fast = median(runs, rebuild);
@@ -137,12 +143,13 @@ int main(int argc, char** argv)
         chart->setLiteralCurve(false);
         report("addPoint + repaint, following", points, fast, literal);
 
-        // Hover onto a new point: the cached layers are reused, only the indicator is drawn.
+        // Hover onto a new point: the move and the repaint it asks for, delivered as the event
+        // loop would (only the regions the indicator leaves and enters, flushed to the screen).
         int x = 100;
         auto hover = [&] {
             x = x == 100 ? 600 : 100;
             send(chart.get(), QEvent::MouseMove, x, 200, Qt::NoButton, Qt::NoButton);
-            chart->repaint();
+            QCoreApplication::processEvents();
         };
         fast = median(runs, hover);
         chart->setLiteralCurve(true);

@@ -43,10 +43,10 @@ QImage literalCurve(const DMMChart& chart, const QVector<double>& values)
     QPainter p(&img);
     p.setPen(QPen(kCurve, 1, Qt::SolidLine));
     QPolygon vertices;
-    for (int i = chart.firstIndex(); i <= chart.lastIndex(); ++i) {
-        const int k = i - chart.firstIndex();
-        vertices << QPoint(int(k * chart.xScale() + chart.plotRect().left()),
-                           int(chart.zeroY() - chart.yScale() * values.at(i)));
+    for (int i = chart.viewport().firstIndex(); i <= chart.viewport().lastIndex(); ++i) {
+        const int k = i - chart.viewport().firstIndex();
+        vertices << QPoint(int(k * chart.viewport().xScale() + chart.plotRect().left()),
+                           int(chart.viewport().zeroY() - chart.viewport().yScale() * values.at(i)));
     }
     p.drawPolyline(vertices);
     return img;
@@ -181,8 +181,8 @@ void TestChartEnvelope::envelopeDrawsLiteralCurve()
         drag(&chart, plot.topLeft() + QPoint(300, 10), plot.topLeft() + QPoint(510, 390));
     }
     const QImage shown = snapshot(chart);
-    QCOMPARE(chart.isZoomHold(), zoomed);
-    QVERIFY(chart.lastIndex() - chart.firstIndex() + 1 > 20 * chart.plotRect().width());
+    QCOMPARE(chart.viewport().isZoomHold(), zoomed);
+    QVERIFY(chart.viewport().lastIndex() - chart.viewport().firstIndex() + 1 > 20 * chart.plotRect().width());
     const QImage literal = literalCurve(chart, values);
 
     int columnsWithCurve = 0;
@@ -225,16 +225,16 @@ void TestChartEnvelope::gapBreaksCurve()
     const QImage img = snapshot(chart);
 
     // The gap does not stretch the range: 100 is the top.
-    QCOMPARE(chart.maxValue(), 110.0);
-    QCOMPARE(chart.minValue(), -1.1);
-    const int row = int(chart.zeroY() - chart.yScale() * 100.0);
+    QCOMPARE(chart.viewport().maxValue(), 110.0);
+    QCOMPARE(chart.viewport().minValue(), -1.1);
+    const int row = int(chart.viewport().zeroY() - chart.viewport().yScale() * 100.0);
     const int L = chart.plotRect().left();
-    const int gapStart = int((2 * count / 5) * chart.xScale() + L);
-    const int gapEnd = int((3 * count / 5) * chart.xScale() + L);
+    const int gapStart = int((2 * count / 5) * chart.viewport().xScale() + L);
+    const int gapEnd = int((3 * count / 5) * chart.viewport().xScale() + L);
     // Drawn on both sides, nothing over the gap and nothing at 0 there.
     QVERIFY(isColor(img, L + 5, row, kCurve));
     // A polyline leaves out its very last pixel, as the literal rendering does.
-    QVERIFY(isColor(img, int((count - 1) * chart.xScale() + L) - 1, row, kCurve));
+    QVERIFY(isColor(img, int((count - 1) * chart.viewport().xScale() + L) - 1, row, kCurve));
     for (int x = gapStart; x < gapEnd; ++x) {
         QVERIFY2(!columnHasCurve(img, x), qPrintable(QString::number(x)));
     }
@@ -280,21 +280,21 @@ void TestChartEnvelope::badInput()
         chart.addPoint(pointWith(0, v, QStringLiteral("x")), 0);
     QVERIFY(showWithPlot(chart, 700, 400));
     snapshot(chart);
-    QCOMPARE(chart.maxValue(), maxValue);
-    QVERIFY(std::isfinite(chart.minValue()));
-    QVERIFY(std::isfinite(chart.yScale()));
+    QCOMPARE(chart.viewport().maxValue(), maxValue);
+    QVERIFY(std::isfinite(chart.viewport().minValue()));
+    QVERIFY(std::isfinite(chart.viewport().yScale()));
     // Hover, drag and wheel all stay inside the points.
     const QRect plot = chart.plotRect();
     moveTo(&chart, plot.topLeft() + QPoint(350, 50));
     QVERIFY(chart.indicatorIndex() >= 0 && chart.indicatorIndex() < values.size());
     drag(&chart, plot.topLeft() + QPoint(100, 10), plot.topLeft() + QPoint(600, 300));
     snapshot(chart);
-    QVERIFY(chart.firstIndex() >= 0 && chart.lastIndex() < values.size());
+    QVERIFY(chart.viewport().firstIndex() >= 0 && chart.viewport().lastIndex() < values.size());
     QWheelEvent wheel(QPointF(plot.left() + 350, plot.top() + 50), chart.mapToGlobal(QPoint(400, 90)),
                       QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&chart, &wheel);
     snapshot(chart);
-    QVERIFY(chart.firstIndex() >= 0 && chart.lastIndex() < values.size());
+    QVERIFY(chart.viewport().firstIndex() >= 0 && chart.viewport().lastIndex() < values.size());
 }
 
 QTEST_MAIN(TestChartEnvelope)

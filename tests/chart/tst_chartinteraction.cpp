@@ -109,7 +109,7 @@ void TestChartInteraction::indexAtX()
     QFETCH(int, index);
     DMMChart chart;
     QVERIFY(setUp(chart, points));
-    QCOMPARE(chart.indexAtX(x), index);
+    QCOMPARE(chart.viewport().indexAtX(x), index);
 }
 
 void TestChartInteraction::hoverMovesIndicatorOnlyToNewPoints()
@@ -267,16 +267,16 @@ void TestChartInteraction::zoom()
     QVERIFY(setUp(chart));
     if (startZoomed) {
         zoomTo10to49(chart);
-        QVERIFY(chart.isZoomHold());
+        QVERIFY(chart.viewport().isZoomHold());
     }
     drag(&chart, at(chart, from.x(), from.y()), at(chart, to.x(), to.y()));
     QVERIFY(!chart.isSelecting());
-    QCOMPARE(chart.isZoomHold(), zoomHold);
+    QCOMPARE(chart.viewport().isZoomHold(), zoomHold);
     snapshot(chart);
-    QCOMPARE(chart.isZoomHold(), zoomHold);
-    QCOMPARE(chart.firstIndex(), first);
-    QCOMPARE(chart.lastIndex(), last);
-    QCOMPARE(chart.xScale(), 700.0 / (last - first + 1));
+    QCOMPARE(chart.viewport().isZoomHold(), zoomHold);
+    QCOMPARE(chart.viewport().firstIndex(), first);
+    QCOMPARE(chart.viewport().lastIndex(), last);
+    QCOMPARE(chart.viewport().xScale(), 700.0 / (last - first + 1));
     QCOMPARE(chart.line(0)->pointX().size(), last - first + 1);
 }
 
@@ -285,21 +285,21 @@ void TestChartInteraction::nestedZoomThenDragLeft()
     DMMChart chart;
     QVERIFY(setUp(chart));
     zoomTo10to49(chart);
-    QCOMPARE(chart.xScale(), 17.5);
+    QCOMPARE(chart.viewport().xScale(), 17.5);
 
     // Window positions 5 .. 20 of the zoomed window: the new window is 15 .. 29.
     const QVector<int> px = chart.line(0)->pointX();
     drag(&chart, at(chart, px.at(5), 20), at(chart, px.at(20), 300));
     snapshot(chart);
-    QVERIFY(chart.isZoomHold());
-    QCOMPARE(chart.firstIndex(), 15);
-    QCOMPARE(chart.lastIndex(), 29);
+    QVERIFY(chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().firstIndex(), 15);
+    QCOMPARE(chart.viewport().lastIndex(), 29);
 
     drag(&chart, at(chart, 400, 100), at(chart, 100, 300));
     snapshot(chart);
-    QVERIFY(!chart.isZoomHold());
-    QCOMPARE(chart.firstIndex(), 0);
-    QCOMPARE(chart.lastIndex(), 99);
+    QVERIFY(!chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().firstIndex(), 0);
+    QCOMPARE(chart.viewport().lastIndex(), 99);
 }
 
 void TestChartInteraction::releaseOfAnyButtonEndsDrag_data()
@@ -320,9 +320,9 @@ void TestChartInteraction::releaseOfAnyButtonEndsDrag()
     release(&chart, at(chart, 350, 200), Qt::MouseButton(button));
     QVERIFY(!chart.isSelecting());
     snapshot(chart);
-    QVERIFY(chart.isZoomHold());
-    QCOMPARE(chart.firstIndex(), 10);
-    QCOMPARE(chart.lastIndex(), 49);
+    QVERIFY(chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().firstIndex(), 10);
+    QCOMPARE(chart.viewport().lastIndex(), 49);
 
     // Moves drive the indicator again, not the rectangle.
     moveTo(&chart, at(chart, 175, 100));
@@ -348,16 +348,16 @@ void TestChartInteraction::addPointWhileHeld()
         chartfixture::press(&chart, at(chart, 70, 50));
     settle();
     const int paints = chart.paints;
-    const int first = chart.firstIndex();
-    const int last = chart.lastIndex();
+    const int first = chart.viewport().firstIndex();
+    const int last = chart.viewport().lastIndex();
 
     fill(chart, {700, 800});
     settle();
     QCOMPARE(chart.paints, paints);
     QCOMPARE(chart.line(0)->pointCount(), 102);
     snapshot(chart);
-    QCOMPARE(chart.firstIndex(), first);
-    QCOMPARE(chart.lastIndex(), last);
+    QCOMPARE(chart.viewport().firstIndex(), first);
+    QCOMPARE(chart.viewport().lastIndex(), last);
 
     // Once the hold ends, the new points show.
     if (zoomed)
@@ -365,8 +365,8 @@ void TestChartInteraction::addPointWhileHeld()
     else
         release(&chart, at(chart, 70, 50));
     snapshot(chart);
-    QCOMPARE(chart.firstIndex(), 0);
-    QCOMPARE(chart.lastIndex(), 101);
+    QCOMPARE(chart.viewport().firstIndex(), 0);
+    QCOMPARE(chart.viewport().lastIndex(), 101);
 }
 
 void TestChartInteraction::resizeKeepsZoomWindow()
@@ -379,10 +379,10 @@ void TestChartInteraction::resizeKeepsZoomWindow()
     const QImage img = snapshot(chart);
     QCOMPARE(img.size(), QSize(980, 590));
     QCOMPARE(chart.plotRect(), QRect(60, 40, 900, 500));
-    QVERIFY(chart.isZoomHold());
-    QCOMPARE(chart.firstIndex(), 10);
-    QCOMPARE(chart.lastIndex(), 49);
-    QCOMPARE(chart.xScale(), 22.5);
+    QVERIFY(chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().firstIndex(), 10);
+    QCOMPARE(chart.viewport().lastIndex(), 49);
+    QCOMPARE(chart.viewport().xScale(), 22.5);
 }
 
 void TestChartInteraction::wheelZoomsAroundPointer_data()
@@ -404,22 +404,22 @@ void TestChartInteraction::wheelZoomsAroundPointer()
     QFETCH(int, last);
     DMMChart chart;
     QVERIFY(setUp(chart));
-    const int before = chart.indexAtX(x);
+    const int before = chart.viewport().indexAtX(x);
     wheel(chart, at(chart, x, 100), 120);
-    QVERIFY(chart.isZoomHold());
+    QVERIFY(chart.viewport().isZoomHold());
     snapshot(chart);
-    QCOMPARE(chart.firstIndex(), first);
-    QCOMPARE(chart.lastIndex(), last);
-    QVERIFY(std::abs(chart.firstIndex() + chart.indexAtX(x) - before) <= 1);
+    QCOMPARE(chart.viewport().firstIndex(), first);
+    QCOMPARE(chart.viewport().lastIndex(), last);
+    QVERIFY(std::abs(chart.viewport().firstIndex() + chart.viewport().indexAtX(x) - before) <= 1);
 
     // The held window is the drag zoom's: new points stay out of it, a click ends it.
     fill(chart, {1, 2});
     snapshot(chart);
-    QCOMPARE(chart.lastIndex(), last);
+    QCOMPARE(chart.viewport().lastIndex(), last);
     drag(&chart, at(chart, 200, 200), at(chart, 200, 200));
     snapshot(chart);
-    QVERIFY(!chart.isZoomHold());
-    QCOMPARE(chart.lastIndex(), 101);
+    QVERIFY(!chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().lastIndex(), 101);
 }
 
 void TestChartInteraction::wheelOutReturnsToFollowing()
@@ -429,22 +429,22 @@ void TestChartInteraction::wheelOutReturnsToFollowing()
     zoomTo10to49(chart);
     wheel(chart, at(chart, 350, 100), -120);
     snapshot(chart);
-    QVERIFY(chart.isZoomHold());
-    QCOMPARE(chart.lastIndex() - chart.firstIndex() + 1, 50);
+    QVERIFY(chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().lastIndex() - chart.viewport().firstIndex() + 1, 50);
     // 63, 79, 99, then past all points: following again.
     for (int i = 0; i < 4; ++i)
         wheel(chart, at(chart, 350, 100), -120);
     snapshot(chart);
-    QVERIFY(!chart.isZoomHold());
-    QCOMPARE(chart.firstIndex(), 0);
-    QCOMPARE(chart.lastIndex(), 99);
+    QVERIFY(!chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().firstIndex(), 0);
+    QCOMPARE(chart.viewport().lastIndex(), 99);
     // Zooming in never goes below two points.
     for (int i = 0; i < 40; ++i) {
         wheel(chart, at(chart, 350, 100), 120);
         snapshot(chart);
     }
-    QVERIFY(chart.isZoomHold());
-    QCOMPARE(chart.lastIndex() - chart.firstIndex() + 1, 2);
+    QVERIFY(chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().lastIndex() - chart.viewport().firstIndex() + 1, 2);
 }
 
 void TestChartInteraction::wheelWithoutWindow()
@@ -454,19 +454,19 @@ void TestChartInteraction::wheelWithoutWindow()
     QVERIFY(showWithPlot(chart, 700, 400));
     snapshot(chart);
     wheel(chart, at(chart, 350, 100), 120);
-    QVERIFY(!chart.isZoomHold());
+    QVERIFY(!chart.viewport().isZoomHold());
     fill(chart, {5});
     snapshot(chart);
     wheel(chart, at(chart, 350, 100), 120);
     wheel(chart, at(chart, 350, 100), -120);
     snapshot(chart);
-    QVERIFY(!chart.isZoomHold());
-    QCOMPARE(chart.lastIndex(), 0);
+    QVERIFY(!chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().lastIndex(), 0);
     fill(chart, ramp(20, 3));
     snapshot(chart);
     chartfixture::press(&chart, at(chart, 100, 100));
     wheel(chart, at(chart, 350, 100), 120);
-    QVERIFY(!chart.isZoomHold());
+    QVERIFY(!chart.viewport().isZoomHold());
     release(&chart, at(chart, 100, 100));
 }
 
@@ -479,9 +479,9 @@ void TestChartInteraction::clearPointsDuringZoom()
     QVERIFY(chart.isIndicatorVisible());
 
     chart.clearPoints();
-    QVERIFY(!chart.isZoomHold());
-    QCOMPARE(chart.firstIndex(), 0);
-    QCOMPARE(chart.lastIndex(), -1);
+    QVERIFY(!chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().firstIndex(), 0);
+    QCOMPARE(chart.viewport().lastIndex(), -1);
     QCOMPARE(chart.indicatorIndex(), -1);
     const QImage img = snapshot(chart);
     for (int y = chart.plotRect().top(); y <= chart.plotRect().bottom(); y += 3)
@@ -490,9 +490,9 @@ void TestChartInteraction::clearPointsDuringZoom()
 
     fill(chart, {1, 2, 3});
     snapshot(chart);
-    QVERIFY(!chart.isZoomHold());
-    QCOMPARE(chart.firstIndex(), 0);
-    QCOMPARE(chart.lastIndex(), 2);
+    QVERIFY(!chart.viewport().isZoomHold());
+    QCOMPARE(chart.viewport().firstIndex(), 0);
+    QCOMPARE(chart.viewport().lastIndex(), 2);
 }
 
 void TestChartInteraction::clearPointsDuringDrag()
@@ -507,11 +507,11 @@ void TestChartInteraction::clearPointsDuringDrag()
     release(&chart, at(chart, 350, 200));
     moveTo(&chart, at(chart, 600, 100));
     snapshot(chart);
-    QVERIFY(!chart.isZoomHold());
-    QVERIFY(chart.firstIndex() >= 0);
-    QVERIFY(chart.lastIndex() <= 4);
-    QVERIFY(chart.lastIndex() >= chart.firstIndex());
-    QVERIFY(chart.indicatorIndex() <= chart.lastIndex() - chart.firstIndex());
+    QVERIFY(!chart.viewport().isZoomHold());
+    QVERIFY(chart.viewport().firstIndex() >= 0);
+    QVERIFY(chart.viewport().lastIndex() <= 4);
+    QVERIFY(chart.viewport().lastIndex() >= chart.viewport().firstIndex());
+    QVERIFY(chart.indicatorIndex() <= chart.viewport().lastIndex() - chart.viewport().firstIndex());
 }
 
 void TestChartInteraction::saveImage_data()

@@ -59,7 +59,7 @@ int indicatorX(const DMMChart& chart, int index)
 
 QString indicatorText(const DMMChart& chart, int windowIndex)
 {
-    const ChartPoint* p = chart.line(0)->points().at(chart.firstIndex() + windowIndex);
+    const ChartPoint* p = chart.line(0)->points().at(chart.viewport().firstIndex() + windowIndex);
     return QStringLiteral("%1: %2\r\n")
         .arg(p->time.toString(QStringLiteral("hh:mm:ss")), p->label.toString());
 }
@@ -168,23 +168,23 @@ void TestChartRender::axesGridAndCurve()
     const QImage img = snapshot(chart);
     const QRect plot = chart.plotRect();
     const int L = plot.left(), T = plot.top(), B = plot.bottom();
-    QCOMPARE(chart.xGridCount(), 5);
-    QCOMPARE(chart.yGridCountPos(), 12);
+    QCOMPARE(chart.grid().xGridCount, 5);
+    QCOMPARE(chart.grid().yGridCountPos, 12);
 
     QVERIFY(columnHasColor(img, L - 1, T - 1, B + 1, Qt::black));
     for (int x = L - 1; x <= plot.right() + 1; ++x)
         QVERIFY(isColor(img, x, B + 1, Qt::black));
 
     // Time grid: ticks below the axis, dotted lines up the plot (above the rising curve).
-    for (int i = 1; i < chart.xGridCount(); ++i) {
-        const int x = int(i * chart.xGridPixels() + L + 0.5);
+    for (int i = 1; i < chart.grid().xGridCount; ++i) {
+        const int x = int(i * chart.grid().xGridPixels + L + 0.5);
         QVERIFY2(columnHasColor(img, x, B + 2, B + 5, Qt::black), qPrintable(QString::number(i)));
         QVERIFY(isColor(img, x, B + 6, Qt::white));
         QVERIFY2(looksDotted(column(img, x, T, T + 90)), qPrintable(QString::number(i)));
     }
     // Value grid: ticks left of the plot, dotted lines across it (left part, above the curve).
-    for (int j = 6; j <= chart.yGridCountPos(); ++j) {
-        const int y = int(chart.zeroY() - j * chart.yGridPixels());
+    for (int j = 6; j <= chart.grid().yGridCountPos; ++j) {
+        const int y = int(chart.viewport().zeroY() - j * chart.grid().yGridPixels);
         for (int x = L - 5; x < L; ++x)
             QVERIFY(isColor(img, x, y, Qt::black));
         QVERIFY(isColor(img, L - 6, y, Qt::white));
@@ -193,8 +193,8 @@ void TestChartRender::axesGridAndCurve()
 
     // The curve passes through its vertices in its own colour.
     for (int k : {10, 50, 99}) {
-        const int x = int(k * chart.xScale() + L);
-        const int y = int(chart.zeroY() - chart.yScale() * values.at(k));
+        const int x = int(k * chart.viewport().xScale() + L);
+        const int y = int(chart.viewport().zeroY() - chart.viewport().yScale() * values.at(k));
         QVERIFY2(isColor(img, x, y, QColor(250, 150, 0)), qPrintable(QString::number(k)));
     }
     // No indicator without hovering.
@@ -237,10 +237,10 @@ void TestChartRender::valueLabels()
     fill(chart, values);
     QVERIFY(showWithPlot(chart, 700, 400));
     const QImage img = snapshot(chart);
-    QVERIFY(step <= (lower ? chart.yGridCountNeg() : chart.yGridCountPos()));
+    QVERIFY(step <= (lower ? chart.grid().yGridCountNeg : chart.grid().yGridCountPos));
 
-    const int y = lower ? int(step * chart.yGridPixels() + chart.zeroY())
-                        : int(chart.zeroY() - step * chart.yGridPixels());
+    const int y = lower ? int(step * chart.grid().yGridPixels + chart.viewport().zeroY())
+                        : int(chart.viewport().zeroY() - step * chart.grid().yGridPixels);
     const QImage ref = referenceText(text);
     const int x = chart.plotRect().left() - 5 - ref.width() - 2;
     QVERIFY2(x >= 0, "the label does not fit in the left margin with this font");
@@ -256,7 +256,7 @@ void TestChartRender::zeroLabelOnce()
     const QImage img = snapshot(chart);
     const QImage ref = referenceText(QStringLiteral("0.00"));
     const int x = chart.plotRect().left() - 7 - ref.width();
-    const int y = chart.zeroY() - metrics().height() / 2;
+    const int y = chart.viewport().zeroY() - metrics().height() / 2;
     QVERIFY(showsAt(img, ref, x, y));
     // No minus sign of a negated zero left of it.
     const int minus = metrics().horizontalAdvance(QStringLiteral("-"));
@@ -301,9 +301,9 @@ void TestChartRender::labelsFitTheMargins()
     QVERIFY(titleRight - h >= 0);
     const int titleWidth = fm.horizontalAdvance(chart.yTitle());
     const int titleBottom = titleWidth / 2 + plot.height() / 2 + plot.top();
-    QVERIFY(chart.yGridCountPos() > 2);
-    for (int j = 0; j <= chart.yGridCountPos(); ++j) {
-        double v = j * chart.yGridValue();
+    QVERIFY(chart.grid().yGridCountPos > 2);
+    for (int j = 0; j <= chart.grid().yGridCountPos; ++j) {
+        double v = j * chart.grid().yGridValue;
         QString suffix;
         if (v >= 1000000) {
             v /= 1000000;
@@ -315,7 +315,7 @@ void TestChartRender::labelsFitTheMargins()
         const QString text = QString::number(v, 'f', 2) + suffix;
         const QImage label = referenceText(text);
         const int x = plot.left() - 7 - label.width();
-        const int y = int(chart.zeroY() - j * chart.yGridPixels()) - h / 2;
+        const int y = int(chart.viewport().zeroY() - j * chart.grid().yGridPixels) - h / 2;
         QVERIFY2(x >= 0, qPrintable(text));
         // A label low enough to meet the first time label is checked for its place only.
         if (y + h <= plot.bottom() + 7)
@@ -325,10 +325,10 @@ void TestChartRender::labelsFitTheMargins()
     }
     // Time labels under their ticks, the time title below them with its baseline in the widget.
     // The second one: the first may meet the lowest value label at the plot's corner.
-    QVERIFY(chart.xGridCount() > 1);
+    QVERIFY(chart.grid().xGridCount > 1);
     const QImage second =
-        referenceText(QTime(10, 0, chart.xGridPoints()).toString(QStringLiteral("hh:mm:ss")));
-    QVERIFY(showsAt(img, second, int(chart.xGridPixels() + plot.left() + 0.5) - second.width() / 2,
+        referenceText(QTime(10, 0, chart.grid().xGridPoints).toString(QStringLiteral("hh:mm:ss")));
+    QVERIFY(showsAt(img, second, int(chart.grid().xGridPixels + plot.left() + 0.5) - second.width() / 2,
                     plot.bottom() + 7));
     const int bottomMargin = chart.height() - 1 - plot.bottom();
     const int titleTop = plot.bottom() + h + (bottomMargin - h) / 2;
@@ -350,10 +350,10 @@ void TestChartRender::timeLabelsAndTitles()
 
     // One label every 20 points, centred under its tick; the points are one second apart.
     const QStringList expected{"10:00:00", "10:00:20", "10:00:40", "10:01:00", "10:01:20"};
-    QCOMPARE(chart.xGridCount(), expected.size());
+    QCOMPARE(chart.grid().xGridCount, expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const QImage ref = referenceText(expected.at(i));
-        const int x = int(i * chart.xGridPixels() + plot.left() + 0.5);
+        const int x = int(i * chart.grid().xGridPixels + plot.left() + 0.5);
         QVERIFY2(showsAt(img, ref, x - ref.width() / 2, plot.bottom() + 7), qPrintable(expected.at(i)));
     }
 
@@ -516,21 +516,21 @@ void TestChartRender::zoomedWindowDrawsItsOwnPoints()
     // Points 10 .. 49: 17.5 pixels each, a time label every 5 points.
     drag(&chart, plot.topLeft() + QPoint(70, 50), plot.topLeft() + QPoint(350, 200));
     QImage img = snapshot(chart);
-    QCOMPARE(chart.firstIndex(), 10);
-    QCOMPARE(chart.lastIndex(), 49);
-    QCOMPARE(chart.xGridPoints(), 5);
-    QCOMPARE(chart.xGridCount(), 8);
+    QCOMPARE(chart.viewport().firstIndex(), 10);
+    QCOMPARE(chart.viewport().lastIndex(), 49);
+    QCOMPARE(chart.grid().xGridPoints, 5);
+    QCOMPARE(chart.grid().xGridCount, 8);
 
     // Labels, curve and indicator all count from the window's first point, not from point 0.
-    for (int i = 0; i < chart.xGridCount(); ++i) {
+    for (int i = 0; i < chart.grid().xGridCount; ++i) {
         const QString text = QTime(10, 0, 10 + 5 * i).toString(QStringLiteral("hh:mm:ss"));
         const QImage ref = referenceText(text);
-        const int x = int(i * chart.xGridPixels() + L + 0.5);
+        const int x = int(i * chart.grid().xGridPixels + L + 0.5);
         QVERIFY2(showsAt(img, ref, x - ref.width() / 2, plot.bottom() + 7), qPrintable(text));
     }
     for (int k : {0, 20, 39}) {
-        const int x = int(k * chart.xScale() + L);
-        const int y = int(chart.zeroY() - chart.yScale() * values.at(10 + k));
+        const int x = int(k * chart.viewport().xScale() + L);
+        const int y = int(chart.viewport().zeroY() - chart.viewport().yScale() * values.at(10 + k));
         QVERIFY2(isColor(img, x, y, QColor(250, 150, 0)), qPrintable(QString::number(k)));
     }
 

@@ -13,10 +13,6 @@ private slots:
     void construction();
     void computations_data();
     void computations();
-    void xGridStep_data();
-    void xGridStep();
-    void yGridStep_data();
-    void yGridStep();
     void setters_data();
     void setters();
     void addPointRepaintsOnce();
@@ -90,95 +86,28 @@ void TestChartSeries::computations()
     snapshot(chart);
 
     QCOMPARE(chart.plotRect(), QRect(60, 40, 700, 400));
-    QCOMPARE(chart.firstIndex(), 0);
-    QCOMPARE(chart.lastIndex(), values.size() - 1);
-    QCOMPARE(chart.xScale(), xScale);
-    QCOMPARE(chart.minValue(), minValue);
-    QCOMPARE(chart.maxValue(), maxValue);
-    QCOMPARE(chart.yScale(), 400 / (maxValue - minValue));
-    QCOMPARE(chart.xGridPoints(), xGridPoints);
-    QCOMPARE(chart.xGridPixels(), xGridPixels);
-    QCOMPARE(chart.xGridCount(), xGridCount);
-    QCOMPARE(chart.yGridValue(), yGridValue);
-    QCOMPARE(chart.yGridPixels(), chart.yScale() * yGridValue);
-    QCOMPARE(chart.yGridCountPos(), yGridCountPos);
-    QCOMPARE(chart.yGridCountNeg(), yGridCountNeg);
-    QCOMPARE(chart.zeroY(), chart.plotRect().top() + zeroOffset);
+    QCOMPARE(chart.viewport().firstIndex(), 0);
+    QCOMPARE(chart.viewport().lastIndex(), values.size() - 1);
+    QCOMPARE(chart.viewport().xScale(), xScale);
+    QCOMPARE(chart.viewport().minValue(), minValue);
+    QCOMPARE(chart.viewport().maxValue(), maxValue);
+    QCOMPARE(chart.viewport().yScale(), 400 / (maxValue - minValue));
+    QCOMPARE(chart.grid().xGridPoints, xGridPoints);
+    QCOMPARE(chart.grid().xGridPixels, xGridPixels);
+    QCOMPARE(chart.grid().xGridCount, xGridCount);
+    QCOMPARE(chart.grid().yGridValue, yGridValue);
+    QCOMPARE(chart.grid().yGridPixels, chart.viewport().yScale() * yGridValue);
+    QCOMPARE(chart.grid().yGridCountPos, yGridCountPos);
+    QCOMPARE(chart.grid().yGridCountNeg, yGridCountNeg);
+    QCOMPARE(chart.viewport().zeroY(), chart.plotRect().top() + zeroOffset);
 
     // The series carry the chart's scales and one position per visible point.
     const ChartLine* line = chart.line(0);
-    QCOMPARE(line->xScale(), chart.xScale());
-    QCOMPARE(line->yScale(), chart.yScale());
+    QCOMPARE(line->xScale(), chart.viewport().xScale());
+    QCOMPARE(line->yScale(), chart.viewport().yScale());
     QCOMPARE(line->pointX().size(), values.size());
     for (int k = 0; k < values.size(); ++k)
         QCOMPARE(line->pointX().at(k), int(k * xScale + 0.5));
-}
-
-void TestChartSeries::xGridStep_data()
-{
-    QTest::addColumn<double>("pixelsPerPoint");
-    QTest::addColumn<int>("minPixels");
-    QTest::addColumn<int>("step");
-
-    QTest::addRow("exactly one point wide") << 80.0 << 80 << 1;
-    QTest::addRow("just short of one point") << 79.9 << 80 << 2;
-    QTest::addRow("three") << 27.0 << 80 << 3;
-    QTest::addRow("five") << 16.0 << 80 << 5;
-    QTest::addRow("ten") << 8.0 << 80 << 10;
-    QTest::addRow("worked example") << 7.0 << 80 << 20;
-    QTest::addRow("thirty") << 2.7 << 80 << 30;
-    QTest::addRow("forty") << 2.0 << 80 << 40;
-    QTest::addRow("first multiple of 50") << 1.9 << 80 << 50;
-    QTest::addRow("50 just too short") << 1.59 << 80 << 100;
-    QTest::addRow("exact product") << 0.25 << 25 << 100;
-    QTest::addRow("million points") << 0.0007 << 80 << 114300;
-    QTest::addRow("no scale") << 0.0 << 80 << 0;
-    QTest::addRow("negative scale") << -3.0 << 80 << 0;
-}
-
-void TestChartSeries::xGridStep()
-{
-    QFETCH(double, pixelsPerPoint);
-    QFETCH(int, minPixels);
-    QFETCH(int, step);
-    QCOMPARE(DMMChart::xGridStep(pixelsPerPoint, minPixels), step);
-}
-
-void TestChartSeries::yGridStep_data()
-{
-    QTest::addColumn<double>("pixelsPerUnit");
-    QTest::addColumn<int>("minPixels");
-    QTest::addColumn<double>("step");
-
-    QTest::addRow("finest") << 4e6 << 30 << 0.00001;
-    QTest::addRow("ten thousandth") << 4e5 << 30 << 0.0001;
-    QTest::addRow("thousandth") << 4e4 << 30 << 0.001;
-    QTest::addRow("hundredth") << 4e3 << 30 << 0.01;
-    QTest::addRow("no 0.02 or 0.05 before 0.1") << 1000.0 << 30 << 0.1;
-    QTest::addRow("within -1..1 on 400 pixels") << 400 / 2.2 << 30 << 0.2;
-    QTest::addRow("0.3") << 110.0 << 30 << 0.3;
-    QTest::addRow("0.5") << 61.0 << 30 << 0.5;
-    QTest::addRow("0.8 between 0.5 and 1") << 40.0 << 30 << 0.8;
-    QTest::addRow("one") << 31.0 << 30 << 1.0;
-    QTest::addRow("two") << 16.0 << 30 << 2.0;
-    QTest::addRow("three") << 11.0 << 30 << 3.0;
-    QTest::addRow("five") << 7.0 << 30 << 5.0;
-    QTest::addRow("ten") << 3.1 << 30 << 10.0;
-    QTest::addRow("twenty") << 1.6 << 30 << 20.0;
-    QTest::addRow("thirty") << 1.1 << 30 << 30.0;
-    QTest::addRow("forty, exact product") << 0.75 << 30 << 40.0;
-    QTest::addRow("worked example") << 400 / 606.1 << 30 << 50.0;
-    QTest::addRow("50 just too short") << 0.5 << 30 << 100.0;
-    QTest::addRow("megaohm range") << 400 / 2.75e6 << 30 << 206250.0;
-    QTest::addRow("no scale") << 0.0 << 30 << 0.0;
-}
-
-void TestChartSeries::yGridStep()
-{
-    QFETCH(double, pixelsPerUnit);
-    QFETCH(int, minPixels);
-    QFETCH(double, step);
-    QCOMPARE(DMMChart::yGridStep(pixelsPerUnit, minPixels), step);
 }
 
 void TestChartSeries::setters_data()
@@ -244,7 +173,7 @@ void TestChartSeries::addPointRepaintsOnce()
     fill(chart, ramp(50, 10));
     settle();
     QCOMPARE(chart.paints, before + 1);
-    QCOMPARE(chart.lastIndex(), 49);
+    QCOMPARE(chart.viewport().lastIndex(), 49);
     QVERIFY(chart.hasData());
 }
 

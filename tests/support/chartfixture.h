@@ -1,7 +1,9 @@
 #pragma once
 
+#include "chartlayout.h"
 #include "chartline.h"
 #include "chartpoint.h"
+#include "curvepainter.h"
 #include "dmmchart.h"
 
 #include <QApplication>

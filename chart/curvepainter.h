@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QLine>
+#include <QPolygon>
+#include <QRect>
+#include <QVector>
+
+class ChartViewport;
+class MinMaxEnvelope;
+class QPainter;
+
+// Draws one series' curve over the viewport's window. A window with no more than two points per
+// pixel column gets the literal polyline through its points; a denser one gets one min-to-max
+// span per column from the series' envelope, joined where the polyline would join them, which
+// covers the same pixels at the cost of the plot width instead of the point count. Gaps break
+// the curve; a point alone between gaps (or the only one) shows as a dot.
+class CurvePainter
+{
+public:
+    // Side of the square that stands for a lone point.
+    static constexpr int kDotSize = 5;
+
+    CurvePainter(QPainter& painter, const ChartViewport& viewport, const MinMaxEnvelope& envelope,
+                 const QColor& color);
+    // literal: the polyline through every point however many there are.
+    void paint(bool literal);
+
+private:
+    void literalPass(int first, int n);
+    void envelopePass(int first, int n);
+    // One column of the envelope pass: window indices a .. b share it.
+    void envelopeColumn(int first, int a, int b, bool lastColumn);
+    // The first window index right of the column of window index a.
+    int nextColumnStart(int a, int n) const;
+    void flush();
+    // Fills the envelope pass's spans, straight into the image where the painter allows it.
+    void fillSpans();
+    int columnOf(int k) const { return int(k * m_xScale + m_left); }
+
+    QPainter& m_painter;
+    const ChartViewport& m_viewport;
+    const MinMaxEnvelope& m_envelope;
+    QColor m_color;
+    double m_xScale = 0.0;
+    int m_left = 0;
+    // The vertices joined so far, and the envelope pass's spans and joins.
+    QPolygon m_run;
+    QVector<QRect> m_spans;
+    QVector<QLine> m_joins;
+    bool m_joinable = false;
+    QPoint m_previousLast;
+};

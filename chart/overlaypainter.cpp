@@ -1,0 +1,79 @@
+#include "overlaypainter.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+
+namespace {
+
+const int kTextFlags = Qt::AlignHCenter | Qt::AlignVCenter;
+// Glyphs may reach a little past the box their advance gives.
+const int kGlyphOverhang = 3;
+
+} // namespace
+
+QRegion OverlayPainter::Indicator::region() const
+{
+    QRegion r;
+    if (!shown)
+        return r;
+    r += QRect(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1);
+    for (const QRect& box : boxes)
+        r += box.adjusted(-kGlyphOverhang, -kGlyphOverhang, kGlyphOverhang, kGlyphOverhang);
+    return r;
+}
+
+void OverlayPainter::paintSelection(QPainter& painter, const QRect& plot, const QPoint& start,
+                                    const QPoint& end)
+{
+    const int L = plot.left();
+    const int T = plot.top();
+    QPolygon rect;
+    rect << QPoint(L + start.x(), T + start.y()) << QPoint(L + end.x(), T + start.y())
+         << QPoint(L + end.x(), T + end.y()) << QPoint(L + start.x(), T + end.y());
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(rect);
+}
+
+OverlayPainter::Indicator OverlayPainter::indicator(const QFontMetrics& fm, const QRect& plot, int x,
+                                                    const QStringList& texts)
+{
+    Indicator ind;
+    ind.shown = true;
+    const int h = fm.height();
+    int left = plot.left() + x;
+    ind.line = QLine(left, plot.top(), left, plot.bottom());
+    int bottom = plot.top();
+    for (const QString& text : texts) {
+        const int w = fm.horizontalAdvance(text);
+        if (left + 2 + w >= plot.right())
+            left = left - 2 - w;
+        else
+            left = left + 2;
+        ind.boxes.append(QRect(left, bottom - h, w, h));
+        ind.texts.append(text);
+        bottom = bottom - h + 1;
+    }
+    return ind;
+}
+
+void OverlayPainter::paintIndicator(QPainter& painter, const Indicator& indicator, const QColor& color)
+{
+    if (indicator.isEmpty())
+        return;
+    painter.save();
+    // The layers' font, also when the painter is the widget's.
+    painter.setFont(QFont());
+    painter.setPen(color);
+    // At one device pixel per pixel the line is exactly a one-pixel-wide rectangle, which fills
+    // without the general line rasteriser.
+    const QLine& l = indicator.line;
+    if (painter.device()->devicePixelRatioF() == 1.0 && l.x1() == l.x2() && l.y1() <= l.y2())
+        painter.fillRect(QRect(l.x1(), l.y1(), 1, l.y2() - l.y1() + 1), color);
+    else
+        painter.drawLine(l);
+    for (int i = 0; i < indicator.boxes.size(); ++i)
+        painter.drawText(indicator.boxes.at(i), kTextFlags, indicator.texts.at(i));
+    painter.restore();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QLine>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QStringList>
+#include <QVector>
+
+class QFontMetrics;
+class QPainter;
+
+// What is drawn over the cached curves: the dotted zoom rectangle while dragging, and the hover
+// indicator, a vertical line at a point with its texts above the plot.
+class OverlayPainter
+{
+public:
+    // Where an indicator is drawn; an empty one draws nothing.
+    struct Indicator
+    {
+        bool shown = false;
+        QLine line;
+        QVector<QRect> boxes; // one per text
+        QStringList texts;
+
+        bool isEmpty() const { return !shown; }
+        // The pixels it may touch, glyphs that reach past their advance included.
+        QRegion region() const;
+    };
+
+    // start and end are plot-relative corners.
+    static void paintSelection(QPainter& painter, const QRect& plot, const QPoint& start, const QPoint& end);
+    // The indicator at plot-relative x: the line down the plot, then each text 2 pixels right of
+    // it, or left of it where it would reach the plot's right edge, each further one a line higher.
+    static Indicator indicator(const QFontMetrics& fm, const QRect& plot, int x, const QStringList& texts);
+    static void paintIndicator(QPainter& painter, const Indicator& indicator, const QColor& color);
+};

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr qint64 kChunkBytes = 1 << 20;
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // Text fields never hold control characters other than line breaks and tabs; anything else
 // is what a power cut or a binary file leaves behind.
@@ -123,6 +124,11 @@ bool JournalReader::next(JournalEntry* entry)
         if (raw == Raw::Damaged) {
             ++m_skipped;
             continue;
+        }
+        // Spreadsheet programs and our own CSV export start a UTF-8 file with a byte-order mark.
+        if (first && record.startsWith(kByteOrderMark)) {
+            record.remove(0, int(qstrlen(kByteOrderMark)));
+            m_recordStart += int(qstrlen(kByteOrderMark));
         }
         if (record.isEmpty())
             continue;

@@ -6,8 +6,9 @@ set -euo pipefail
 build_pkgs=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libhidapi-dev)
 # LibreOffice reads the exported workbooks back in the export tests, olefile checks their
 # container; clang-format is the format gate that runs before the tests; util-linux's prlimit
-# holds the demo to a tiny file size in the journal's full-disk test.
-test_pkgs=(python3-xlrd python3-olefile file libreoffice-calc-nogui clang-format util-linux)
+# holds the demo to a tiny file size in the journal's full-disk test; ccache keeps the compiled
+# objects between runs of the normal and the sanitizer build.
+test_pkgs=(python3-xlrd python3-olefile file libreoffice-calc-nogui clang-format util-linux ccache)
 run_pkgs=()
 # The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer and sanitizer runtimes.
 fuzz_pkgs=(clang libclang-rt-14-dev)

@@ -14,6 +14,8 @@ fi
 
 scripts/deps.sh test
 scripts/check-format.sh
+# ccache makes a repeated run on the same machine (CI, both builds) rebuild little.
+command -v ccache >/dev/null && extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" "${extra[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -124,8 +124,8 @@ ShownNumber shownNumber(const QString& text)
     if (!m.hasMatch() || m.capturedLength(1) + m.capturedLength(2) == 0)
         return shown;
     shown.value = QLocale::c().toDouble(text.trimmed(), &shown.ok);
-    shown.ok = shown.ok && qIsFinite(shown.value);
     shown.halfStep = 0.5 * qPow(10.0, m.captured(3).toInt() - m.capturedLength(2));
+    shown.ok = shown.ok && qIsFinite(shown.value) && qIsFinite(shown.halfStep);
     return shown;
 }
 

@@ -62,6 +62,7 @@ private slots:
     void fullDiskLeavesOnlyWholeLines();
     void sessionFileNamedByStart();
     void writersStartedTogetherKeepApart();
+    void nameTakenBetweenCheckAndOpen();
     void deleteBeforeFirstRecordWritesNothing();
     void unwritableFolder_data();
     void unwritableFolder();
@@ -186,7 +187,7 @@ void TestJournalWriter::sessionFileNamedByStart()
 void TestJournalWriter::writersStartedTogetherKeepApart()
 {
     QTemporaryDir dir;
-    constexpr int kWriters = 6;
+    constexpr int kWriters = 8;
     constexpr int kLines = 40;
     int gate[2];
     QCOMPARE(pipe(gate), 0);
@@ -244,6 +245,27 @@ void TestJournalWriter::writersStartedTogetherKeepApart()
         owners += texts;
     }
     QCOMPARE(owners.size(), kWriters);
+}
+
+// The race above, made certain: a dangling link answers "no such file" to a look before the
+// open, yet the name is taken. The exclusive create refuses it and moves on to the next name.
+void TestJournalWriter::nameTakenBetweenCheckAndOpen()
+{
+    QTemporaryDir dir;
+    const QString taken = dir.filePath("session-2024-04-01_13-05-09.csv");
+    QVERIFY(QFile::link(dir.filePath("elsewhere.csv"), taken));
+    QVERIFY(!QFileInfo::exists(taken));
+    SessionJournal journal;
+    journal.setDirectory(dir.path());
+    journal.setStartTime(QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9)));
+    DmmData d;
+    d.setValueText(QStringLiteral("1"));
+    journal.appendRecord(d);
+    journal.sync();
+    QVERIFY(!journal.isFailed());
+    QCOMPARE(QFileInfo(journal.filePath()).fileName(), QStringLiteral("session-2024-04-01_13-05-09-2.csv"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere.csv")));
+    QCOMPARE(entriesIn(journal.filePath()), 1);
 }
 
 void TestJournalWriter::deleteBeforeFirstRecordWritesNothing()

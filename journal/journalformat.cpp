@@ -123,7 +123,7 @@ ShownNumber shownNumber(const QString& text)
     ShownNumber shown;
     if (!m.hasMatch() || m.capturedLength(1) + m.capturedLength(2) == 0)
         return shown;
-    shown.value = QLocale::c().toDouble(text.trimmed(), &shown.ok);
+    shown.value = text.trimmed().toDouble(&shown.ok); // as the decoders convert it
     shown.halfStep = 0.5 * qPow(10.0, m.captured(3).toInt() - m.capturedLength(2));
     shown.ok = shown.ok && qIsFinite(shown.value) && qIsFinite(shown.halfStep);
     return shown;

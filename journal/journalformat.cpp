@@ -115,16 +115,46 @@ struct ShownNumber
     double halfStep = 0.0;
 };
 
+// Digits from at on; the index after them.
+int skipDigits(const QString& text, int at)
+{
+    while (at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9'))
+        ++at;
+    return at;
+}
+
+// Blanks, a sign, digits with an optional point, an optional exponent of up to four digits.
+// Scanned by hand: it runs for every number of every line read back.
 ShownNumber shownNumber(const QString& text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?\\s*$"));
-    const QRegularExpressionMatch m = number.match(text);
     ShownNumber shown;
-    if (!m.hasMatch() || m.capturedLength(1) + m.capturedLength(2) == 0)
+    const QString t = text.trimmed();
+    const int start = t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const int intEnd = skipDigits(t, start);
+    int fraction = 0;
+    int at = intEnd;
+    if (at < t.size() && t.at(at) == QLatin1Char('.')) {
+        const int end = skipDigits(t, at + 1);
+        fraction = end - at - 1;
+        at = end;
+    }
+    if (intEnd == start && fraction == 0)
         return shown;
-    shown.value = text.trimmed().toDouble(&shown.ok); // as the decoders convert it
-    shown.halfStep = 0.5 * qPow(10.0, m.captured(3).toInt() - m.capturedLength(2));
+    int exponent = 0;
+    if (at < t.size() && (t.at(at) == QLatin1Char('e') || t.at(at) == QLatin1Char('E'))) {
+        int digits = at + 1;
+        if (digits < t.size() && (t.at(digits) == QLatin1Char('+') || t.at(digits) == QLatin1Char('-')))
+            ++digits;
+        const int end = skipDigits(t, digits);
+        if (end == digits || end - digits > 4)
+            return shown;
+        exponent = t.midRef(at + 1, end - at - 1).toInt();
+        at = end;
+    }
+    if (at != t.size())
+        return shown;
+    shown.value = t.toDouble(&shown.ok); // as the decoders convert it
+    shown.halfStep = 0.5 * qPow(10.0, exponent - fraction);
     shown.ok = shown.ok && qIsFinite(shown.value) && qIsFinite(shown.halfStep);
     return shown;
 }
@@ -192,13 +222,15 @@ QString shared(const QString& text)
     return pool.get(text, [&]() { return text; });
 }
 
+// Up to five digits, a minus sign allowed, within low..high; empty is 0.
 bool parseInt(const QString& text, int low, int high, int* value)
 {
-    static const QRegularExpression digits(QStringLiteral("^-?\\d{1,5}$"));
     *value = 0;
     if (text.isEmpty())
         return true;
-    if (!digits.match(text).hasMatch())
+    const int start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const int digits = text.size() - start;
+    if (digits < 1 || digits > 5 || skipDigits(text, start) != text.size())
         return false;
     *value = text.toInt();
     return *value >= low && *value <= high;

@@ -2,6 +2,7 @@
 
 #include "ccharacter.h"
 #include "dmmdata.h"
+#include "framelayout.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,17 +17,21 @@
 
 namespace {
 
-constexpr int kStoredFrameSize = 28;
-constexpr int kLiveFrameSize = 63;
-constexpr int kLiveRatiosOffset = 45; // absorption ratio, then polarization index
+namespace Live = FrameLayout::Live;
+namespace Stored = FrameLayout::Stored;
+using FrameLayout::Field;
+
+constexpr int kStoredFrameSize = Stored::kSize;
+constexpr int kLiveFrameSize = Live::kSize;
+constexpr int kLiveRatiosOffset = Live::kAbsorptionRatio; // absorption ratio, then polarization index
 // With this many bytes and no frame to cut, what is buffered is junk or a torn frame.
 constexpr int kMaxUnframedBytes = 2 * kLiveFrameSize;
-constexpr char kStoredHeader0 = char(0xCC);
-constexpr char kStoredHeader1 = char(0xDD);
-constexpr char kLiveHeader0 = char(0xAB);
-constexpr char kLiveHeader1 = char(0xCD);
-constexpr int kBlankDigit = 0x0A;
-constexpr int kShortLayoutMarker = 0xFF;
+constexpr char kStoredHeader0 = Stored::kHeader0;
+constexpr char kStoredHeader1 = Stored::kHeader1;
+constexpr char kLiveHeader0 = Live::kHeader0;
+constexpr char kLiveHeader1 = Live::kHeader1;
+constexpr int kBlankDigit = FrameLayout::kBlankDigit;
+constexpr int kShortLayoutMarker = Live::kShortLayout;
 
 // Plausibility of a frame cut from a noisy line: the bytes every real frame carries in a known
 // form. Digit bytes are 0..9 or blank (0x0A), with or without the decimal-point mark; the date and
@@ -35,7 +40,7 @@ constexpr int kShortLayoutMarker = 0xFF;
 bool isDigitByte(quint8 b)
 {
     const int high = b >> 4;
-    return (b & 0x0F) <= kBlankDigit && (high == 0 || high == 5);
+    return (b & 0x0F) <= kBlankDigit && (high == 0 || high == FrameLayout::kPointMark >> 4);
 }
 
 struct FieldRule
@@ -50,17 +55,27 @@ struct FieldRule
     } kind;
 };
 
-// Byte 62 is the last preset digit or the short-layout marker; either way 57..61 are digits.
-const FieldRule kLiveRules[] = {{5, 9, FieldRule::Digits},   {11, 14, FieldRule::Digits},
-                                {15, 15, FieldRule::Range},  {16, 27, FieldRule::ClockDigits},
-                                {48, 51, FieldRule::Digits}, {54, 61, FieldRule::Digits}};
-const FieldRule kStoredRules[] = {
-    {7, 10, FieldRule::Digits}, {11, 11, FieldRule::Range}, {15, 26, FieldRule::ClockDigits}};
+constexpr FieldRule rule(const Field& field, FieldRule::Kind kind)
+{
+    return {field.first, field.last(), kind};
+}
+
+// The marker byte is the last preset digit or the short-layout marker; either way the bytes from
+// the voltage reading up to it are digits.
+const FieldRule kLiveRules[] = {rule(Live::kOutputVoltage, FieldRule::Digits),
+                                rule(Live::kReading, FieldRule::Digits),
+                                {Live::kRange, Live::kRange, FieldRule::Range},
+                                rule(Live::kClock, FieldRule::ClockDigits),
+                                rule(Live::kCurrent, FieldRule::Digits),
+                                {Live::kVoltageReading.first, Live::kLayoutMarker - 1, FieldRule::Digits}};
+const FieldRule kStoredRules[] = {rule(Stored::kReading, FieldRule::Digits),
+                                  {Stored::kRange, Stored::kRange, FieldRule::Range},
+                                  rule(Stored::kClock, FieldRule::ClockDigits)};
 constexpr int kMaxRange = 2;
 // Where the reading ends: a live candidate whose bytes up to here pass and later ones fail is the
 // head of a real frame with something else behind it; one that fails earlier is cut as ever. A
 // stored candidate that fails anywhere is taken for a torn frame.
-constexpr int kLiveReadingEnd = 16;
+constexpr int kLiveReadingEnd = Live::kRange + 1;
 constexpr int kStoredReadingEnd = 0;
 
 // The first of the available bytes of a frame of length bytes at data that no real frame carries,
@@ -88,9 +103,9 @@ int firstImpossibleByte(const char* data, int length, int available)
         }
     }
     if (live && available == kLiveFrameSize) {
-        const quint8 marker = static_cast<quint8>(data[62]);
+        const quint8 marker = static_cast<quint8>(data[Live::kLayoutMarker]);
         if (marker != kShortLayoutMarker && !isDigitByte(marker))
-            note(62);
+            note(Live::kLayoutMarker);
     }
     return first;
 }
@@ -130,21 +145,21 @@ public:
     int signedAt(int i) const { return static_cast<qint8>(m_bytes.at(i)); }
 
     // One character per digit byte: '0' plus the low nibble, then '.' when the high nibble is 5.
-    QString digits(int first, int last, bool withPoints) const
+    QString digits(const Field& field, bool withPoints) const
     {
         QString text;
-        for (int i = first; i <= last; ++i) {
+        for (int i = field.first; i <= field.last(); ++i) {
             const int b = (*this)[i];
             text += QChar(0x30 + (b & 0x0F));
-            if (withPoints && (b >> 4) == 5)
+            if (withPoints && (b >> 4) == FrameLayout::kPointMark >> 4)
                 text += QLatin1Char('.');
         }
         return text;
     }
 
-    bool allBlank(int first, int last) const
+    bool allBlank(const Field& field) const
     {
-        for (int i = first; i <= last; ++i) {
+        for (int i = field.first; i <= field.last(); ++i) {
             if ((*this)[i] != kBlankDigit)
                 return false;
         }
@@ -152,8 +167,9 @@ public:
     }
 
     // Twelve one-digit bytes: year, month, day, hour, minute, second, tens first.
-    QDateTime dateTime(int first) const
+    QDateTime dateTime(const Field& clock) const
     {
+        const int first = clock.first;
         auto pair = [this, first](int n) { return 10 * (*this)[first + 2 * n] + (*this)[first + 2 * n + 1]; };
         const QDate date(2000 + pair(0), pair(1), pair(2));
         const QTime time(pair(3), pair(4), pair(5), 0);
@@ -169,11 +185,12 @@ public:
         return QDateTime(date, time, Qt::OffsetFromUTC, offset);
     }
 
-    void fill(DmmParam& param, int flag, int count) const
+    // An indicator block: the on/off byte, then the values.
+    void fill(DmmParam& param, const Field& block) const
     {
-        param.enabled = (*this)[flag] != 0;
+        param.enabled = (*this)[block.first] != 0;
         param.values.clear();
-        for (int i = flag + 1; i <= flag + count; ++i)
+        for (int i = block.first + 1; i <= block.last(); ++i)
             param.values << QVariant((*this)[i]);
     }
 
@@ -221,11 +238,11 @@ QString currentPrefix(int unit)
                      QStringLiteral(""));
 }
 
-// The four reading digits at first..first+3 and the range byte after them, as both frame kinds
-// carry them. The blank test comes before over range: a blank display reads " --- ".
-void setResistanceReading(DmmData* d, const FrameBytes& f, int first, bool strip)
+// The four reading digits and the range byte, as both frame kinds carry them. The blank test
+// comes before over range: a blank display reads " --- ".
+void setResistanceReading(DmmData* d, const FrameBytes& f, const Field& reading, int rangeAt, bool strip)
 {
-    const bool valid = !f.allBlank(first, first + 3);
+    const bool valid = !f.allBlank(reading);
     d->setValid(valid);
     if (!valid) {
         d->setValueText(QStringLiteral(" --- "));
@@ -234,12 +251,12 @@ void setResistanceReading(DmmData* d, const FrameBytes& f, int first, bool strip
         d->setValueText(QStringLiteral(" OL "));
         d->setValue(0.0);
     } else {
-        const QString digits = f.digits(first, first + 3, true);
+        const QString digits = f.digits(reading, true);
         const QString text = strip ? stripZeros(digits) : digits;
         d->setValueText(text);
         d->setValue(toDouble(text));
     }
-    const int range = f[first + 4];
+    const int range = f[rangeAt];
     d->setUnitIndex(range);
     d->setUnitPrefix(rangePrefix(range));
 }
@@ -443,15 +460,15 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
     const FrameBytes f(frame, kLiveFrameSize);
     auto* d = new DmmData;
     d->setDataType(1);
-    d->setMode(f[2] == 1 ? 1 : 0);
-    d->setMeasureTime(f.dateTime(16));
+    d->setMode(f[Live::kFunction] == 1 ? 1 : 0);
+    d->setMeasureTime(f.dateTime(Live::kClock));
     d->setReceiveTime(QDateTime::currentDateTime());
-    d->setOverload(f[10] != 0 ? 1 : 0);
-    const bool shortLayout = f[62] == kShortLayoutMarker;
+    d->setOverload(f[Live::kOverRange] != 0 ? 1 : 0);
+    const bool shortLayout = f[Live::kLayoutMarker] == kShortLayoutMarker;
 
     if (d->mode() == 1) {
-        const bool dc = f[52] == 0;
-        const bool negative = f[53] == 1;
+        const bool dc = f[Live::kAcDc] == 0;
+        const bool negative = f[Live::kPolarity] == 1;
         d->setDC(dc);
         d->setNegative(negative);
         if (d->overload() == 1 && dc && negative)
@@ -463,7 +480,8 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
             d->setValueText(QStringLiteral(" OL "));
             d->setValue(0.0);
         } else {
-            QString text = stripZeros(f.digits(54, shortLayout ? 56 : 57, true));
+            QString text =
+                stripZeros(f.digits(shortLayout ? Live::kVoltageReadingShort : Live::kVoltageReading, true));
             if (dc && negative)
                 text.prepend(QLatin1Char('-'));
             d->setValueText(text);
@@ -473,28 +491,28 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
         return d;
     }
 
-    d->setNominalVoltageCode(f.voltageCode(4));
-    const int presetFirst = shortLayout ? 57 : 58;
-    d->setPresetVoltage(toInt(f.digits(presetFirst, presetFirst + 4, false)));
-    const QString output = stripZeros(f.digits(5, 9, false));
+    d->setNominalVoltageCode(f.voltageCode(Live::kVoltageCode));
+    d->setPresetVoltage(
+        toInt(f.digits(shortLayout ? Live::kPresetVoltageShort : Live::kPresetVoltage, false)));
+    const QString output = stripZeros(f.digits(Live::kOutputVoltage, false));
     d->setOutputVoltageText(output);
     d->setOutputVoltage(toInt(output));
 
-    setResistanceReading(d, f, 11, true);
+    setResistanceReading(d, f, Live::kReading, Live::kRange, true);
 
-    f.fill(d->store(), 28, 3);
-    f.fill(d->load(), 32, 3);
-    f.fill(d->timing(), 36, 2);
-    f.fill(d->compare(), 39, 5);
-    d->setAbsorptionRatio(f[45]);
-    d->setPolarizationIndex(f[46]);
-    d->setCurrentUnitPrefix(currentPrefix(f[47]));
+    f.fill(d->store(), Live::kStore);
+    f.fill(d->load(), Live::kLoad);
+    f.fill(d->timing(), Live::kTiming);
+    f.fill(d->compare(), Live::kCompare);
+    d->setAbsorptionRatio(f[Live::kAbsorptionRatio]);
+    d->setPolarizationIndex(f[Live::kPolarizationIndex]);
+    d->setCurrentUnitPrefix(currentPrefix(f[Live::kCurrentUnit]));
     // The test current counts as over range whenever the resistance reading does.
     if (d->overload() != 0) {
         d->setCurrentText(QStringLiteral(" OL "));
         d->setCurrent(0.0);
     } else {
-        const QString text = stripZeros(f.digits(48, 51, true));
+        const QString text = stripZeros(f.digits(Live::kCurrent, true));
         d->setCurrentText(text);
         d->setCurrent(toDouble(text));
     }
@@ -507,13 +525,13 @@ DmmData* MyDmm::decodeStored(const QByteArray& frame)
     auto* d = new DmmData;
     d->setMode(0);
     d->setDataType(0);
-    d->setNominalVoltageCode(f.voltageCode(3));
-    d->setOverload(f[12] != 0 ? 1 : 0);
+    d->setNominalVoltageCode(f.voltageCode(Stored::kVoltageCode));
+    d->setOverload(f[Stored::kOverRange] != 0 ? 1 : 0);
     // Stored readings keep their leading zeros.
-    setResistanceReading(d, f, 7, false);
-    d->setMeasureTime(f.dateTime(15));
+    setResistanceReading(d, f, Stored::kReading, Stored::kRange, false);
+    d->setMeasureTime(f.dateTime(Stored::kClock));
     d->setReceiveTime(QDateTime::currentDateTime());
-    d->setAbsorptionRatio(f[13]);
-    d->setPolarizationIndex(f[14]);
+    d->setAbsorptionRatio(f[Stored::kAbsorptionRatio]);
+    d->setPolarizationIndex(f[Stored::kPolarizationIndex]);
     return d;
 }

@@ -285,6 +285,8 @@ void Widget::exportCsv(QTableView* view)
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
+        // The byte-order mark makes spreadsheet programs read the file as UTF-8 (the Ω sign).
+        file.write("\xEF\xBB\xBF");
         file.write(JournalFormat::headerLine());
         const RecordTableModel* records =
             table(view == m_ui->tvVolt ? RecordKind::Voltage : RecordKind::Resistance);

@@ -1,4 +1,5 @@
 #include "dmmdata.h"
+#include "framelayout.h"
 #include "fuzzcheck.h"
 #include "fuzzentries.h"
 #include "mydmm.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr int kStoredSize = 28;
-constexpr int kLiveSize = 63;
+constexpr int kStoredSize = FrameLayout::Stored::kSize;
+constexpr int kLiveSize = FrameLayout::Live::kSize;
 
 // The tester's clock as the frame carries it, twelve digits from first on.
 QString clockText(const QByteArray& frame, int size, int first)
@@ -26,7 +27,7 @@ QString clockText(const QByteArray& frame, int size, int first)
 bool clockIsReal(const QByteArray& frame, int size, int first)
 {
     const QByteArray f = frame.leftJustified(size, '\0', true);
-    for (int i = first; i < first + 12; ++i) {
+    for (int i = first; i < first + FrameLayout::kClockLength; ++i) {
         if (quint8(f.at(i)) > 9)
             return false;
     }
@@ -58,10 +59,10 @@ int fuzzDecoders(const std::uint8_t* data, std::size_t size)
 
     std::unique_ptr<DmmData> live(MyDmm::decodeLive(raw));
     KX_FUZZ_CHECK(live && live->dataType() == 1);
-    checkRecord(*live, raw, kLiveSize, 16);
+    checkRecord(*live, raw, kLiveSize, FrameLayout::Live::kClock.first);
 
     std::unique_ptr<DmmData> stored(MyDmm::decodeStored(raw));
     KX_FUZZ_CHECK(stored && stored->dataType() == 0 && stored->mode() == 0);
-    checkRecord(*stored, raw, kStoredSize, 15);
+    checkRecord(*stored, raw, kStoredSize, FrameLayout::Stored::kClock.first);
     return 0;
 }

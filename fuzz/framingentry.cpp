@@ -1,5 +1,6 @@
 #include "deviceselector.h"
 #include "dmmdata.h"
+#include "framelayout.h"
 #include "fuzzcheck.h"
 #include "fuzzentries.h"
 #include "hidbackend.h"
@@ -11,8 +12,10 @@
 
 namespace {
 
-constexpr int kStoredSize = 28;
-constexpr int kLiveSize = 63;
+namespace Live = FrameLayout::Live;
+namespace Stored = FrameLayout::Stored;
+constexpr int kStoredSize = Stored::kSize;
+constexpr int kLiveSize = Live::kSize;
 // takeFrame empties a buffer that has grown past two live frames without a frame to cut.
 constexpr int kMaxUnframedBytes = 2 * kLiveSize;
 constexpr int kMaxCutLengths = 16;
@@ -34,9 +37,9 @@ public:
     void parseFrame(const QByteArray& frame) override
     {
         const bool stored =
-            frame.size() == kStoredSize && quint8(frame.at(0)) == 0xCC && quint8(frame.at(1)) == 0xDD;
+            frame.size() == kStoredSize && frame.at(0) == Stored::kHeader0 && frame.at(1) == Stored::kHeader1;
         const bool live =
-            frame.size() == kLiveSize && quint8(frame.at(0)) == 0xAB && quint8(frame.at(1)) == 0xCD;
+            frame.size() == kLiveSize && frame.at(0) == Live::kHeader0 && frame.at(1) == Live::kHeader1;
         KX_FUZZ_CHECK(stored || live);
         ++frames;
         MyDmm::parseFrame(frame);

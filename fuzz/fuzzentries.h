@@ -14,5 +14,7 @@ int fuzzFraming(const std::uint8_t* data, std::size_t size);
 int fuzzDecoders(const std::uint8_t* data, std::size_t size);
 // The input report of a CP2110 and of a CH9329 bridge.
 int fuzzBridgeReports(const std::uint8_t* data, std::size_t size);
+// The bytes as a session journal file, read whole and in small pieces, and as one CSV line.
+int fuzzJournal(const std::uint8_t* data, std::size_t size);
 // The bytes as options.xml, read by the main window. Needs a QApplication.
 int fuzzSettings(const std::uint8_t* data, std::size_t size);

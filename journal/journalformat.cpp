@@ -39,8 +39,66 @@ enum Column
     kColumnCount
 };
 
+// Each column with its header name and the longest text its format allows: the tester's own
+// texts are a few characters, a time about 30, a base-unit number about 30 digits. A longer
+// field is not a journal line.
+struct ColumnSpec
+{
+    Column column;
+    const char* name;
+    int maxLength;
+};
+
+constexpr ColumnSpec kColumns[] = {
+    {kEntry, "entry", 6},
+    {kKind, "kind", 10},
+    {kOrigin, "origin", 6},
+    {kReceiveTime, "receive_time", 40},
+    {kMeasureTime, "measure_time", 40},
+    {kValueText, "value_text", 16},
+    {kUnit, "unit", 3},
+    {kValue, "value", 40},
+    {kBaseUnit, "base_unit", 1},
+    {kOverRange, "over_range", 2},
+    {kTestVoltage, "test_voltage_V", 5},
+    {kPresetVoltage, "preset_voltage_V", 5},
+    {kOutputVoltageText, "output_voltage_text", 16},
+    {kCurrentText, "current_text", 16},
+    {kCurrentUnit, "current_unit", 2},
+    {kCurrentAmperes, "current_A", 40},
+    {kAbsorptionRatio, "absorption_ratio", 4},
+    {kPolarizationIndex, "polarization_index", 4},
+    {kTiming, "timing", 8},
+    {kCompareLimit, "compare_limit", 5},
+    {kCompareResult, "compare_result", 7},
+    {kStore, "store", 5},
+    {kLoad, "load", 5},
+};
+
+constexpr bool columnsInOrder()
+{
+    if (sizeof(kColumns) / sizeof(kColumns[0]) != kColumnCount)
+        return false;
+    for (int i = 0; i < kColumnCount; ++i) {
+        if (kColumns[i].column != i)
+            return false;
+    }
+    return true;
+}
+static_assert(columnsInOrder(), "kColumns lists every column once, in the order of Column");
+
+// What the tester can show: four digits for a reading or a current, five for a voltage, one
+// byte for a ratio in hundredths and for each timing number.
+constexpr double kMaxShown = 9999;
+constexpr int kMaxVolts = 99999;
+constexpr int kMaxByte = 255;
+
 const QString kOhm = QStringLiteral("\u03A9");
 const QStringList kResistancePrefixes = {QStringLiteral("M"), QStringLiteral("G"), QStringLiteral("T")};
+const QStringList kCurrentPrefixes = {QString(), QStringLiteral("m"), QStringLiteral("u"),
+                                      QStringLiteral("\u00B5"), QStringLiteral("n")};
+const QStringList kCompareResults = {QStringLiteral("Invalid"), QStringLiteral("Pass"),
+                                     QStringLiteral("Fail")};
 
 QString shortest(double v)
 {
@@ -49,12 +107,61 @@ QString shortest(double v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-// The number a shown text stands for, or an empty text for OL, -OL, --- and blanks.
-bool isNumber(const QString& text)
+// A shown text as a number, with half a unit of its last digit: what the display rounded away.
+struct ShownNumber
 {
     bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
+    double value = 0.0;
+    double halfStep = 0.0;
+};
+
+// Digits from at on; the index after them.
+int skipDigits(const QString& text, int at)
+{
+    while (at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9'))
+        ++at;
+    return at;
+}
+
+// Blanks, a sign, digits with an optional point, an optional exponent of up to four digits.
+// Scanned by hand: it runs for every number of every line read back.
+ShownNumber shownNumber(const QString& text)
+{
+    ShownNumber shown;
+    const QString t = text.trimmed();
+    const int start = t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const int intEnd = skipDigits(t, start);
+    int fraction = 0;
+    int at = intEnd;
+    if (at < t.size() && t.at(at) == QLatin1Char('.')) {
+        const int end = skipDigits(t, at + 1);
+        fraction = end - at - 1;
+        at = end;
+    }
+    if (intEnd == start && fraction == 0)
+        return shown;
+    int exponent = 0;
+    if (at < t.size() && (t.at(at) == QLatin1Char('e') || t.at(at) == QLatin1Char('E'))) {
+        int digits = at + 1;
+        if (digits < t.size() && (t.at(digits) == QLatin1Char('+') || t.at(digits) == QLatin1Char('-')))
+            ++digits;
+        const int end = skipDigits(t, digits);
+        if (end == digits || end - digits > 4)
+            return shown;
+        exponent = t.midRef(at + 1, end - at - 1).toInt();
+        at = end;
+    }
+    if (at != t.size())
+        return shown;
+    shown.value = t.toDouble(&shown.ok); // as the decoders convert it
+    shown.halfStep = 0.5 * qPow(10.0, exponent - fraction);
+    shown.ok = shown.ok && qIsFinite(shown.value) && qIsFinite(shown.halfStep);
+    return shown;
+}
+
+bool isNumber(const QString& text)
+{
+    return shownNumber(text).ok;
 }
 
 int currentExponent(const QString& prefix)
@@ -80,9 +187,15 @@ QString location(const DmmParam& p)
     return QString::number(100 * paramValue(p, 0) + 10 * paramValue(p, 1) + paramValue(p, 2));
 }
 
+QString ratio(int hundredths)
+{
+    return hundredths == 0 ? QString() : QString::number(hundredths / 100.0, 'f', 2);
+}
+
 // A session repeats its texts and indicator values from record to record. Records read back
 // share one copy of each (Qt's implicit sharing) instead of holding their own: a million
-// reopened rows need less than half the memory.
+// reopened rows need less than half the memory. Keys are short (the column lengths see to
+// that) and their number is capped, so a pool stays a few hundred kilobytes.
 template <typename T> class Pool
 {
 public:
@@ -109,87 +222,257 @@ QString shared(const QString& text)
     return pool.get(text, [&]() { return text; });
 }
 
-void setLocation(DmmParam& p, const QString& text)
+// Up to five digits, a minus sign allowed, within low..high; empty is 0.
+bool parseInt(const QString& text, int low, int high, int* value)
 {
-    p.enabled = !text.isEmpty();
-    if (!p.enabled)
-        return;
-    thread_local Pool<QVariantList> pool;
-    p.values = pool.get(text, [&]() {
-        const int n = text.toInt();
-        return QVariantList{QVariant(n / 100 % 10), QVariant(n / 10 % 10), QVariant(n % 10)};
-    });
-}
-
-QString ratio(int hundredths)
-{
-    return hundredths == 0 ? QString() : QString::number(hundredths / 100.0, 'f', 2);
-}
-
-bool parseInt(const QString& text, int* value)
-{
-    if (text.isEmpty()) {
-        *value = 0;
+    *value = 0;
+    if (text.isEmpty())
         return true;
-    }
-    bool ok = false;
-    *value = text.toInt(&ok);
-    return ok;
+    const int start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const int digits = text.size() - start;
+    if (digits < 1 || digits > 5 || skipDigits(text, start) != text.size())
+        return false;
+    *value = text.toInt();
+    return *value >= low && *value <= high;
 }
 
+// A ratio as the tester shows it: one byte in hundredths, written with two decimals.
 bool parseRatio(const QString& text, int* hundredths)
 {
-    if (text.isEmpty()) {
-        *hundredths = 0;
+    static const QRegularExpression shown(QStringLiteral("^(\\d)\\.(\\d\\d)$"));
+    *hundredths = 0;
+    if (text.isEmpty())
         return true;
-    }
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    *hundredths = qRound(v * 100.0);
-    return ok;
+    const QRegularExpressionMatch m = shown.match(text);
+    if (!m.hasMatch())
+        return false;
+    *hundredths = 100 * m.captured(1).toInt() + m.captured(2).toInt();
+    return *hundredths <= kMaxByte;
 }
 
-// Reads a number written by shiftDecimal back into the record's own unit.
-bool parseScaled(const QString& text, int exponent, double* value)
+// The number a record plots comes from the shown text, as the tester's digits say it. The
+// base-unit column may carry more digits (a computed reading); it is taken when it agrees with
+// the text to the text's last digit, and otherwise ignored.
+bool parseShown(const QString& text, const QString& column, int exponent, double* value)
 {
-    if (text.isEmpty()) {
-        *value = 0.0;
-        return true;
-    }
-    const QString raw = JournalFormat::shiftDecimal(text, -exponent);
+    const ShownNumber shown = shownNumber(text);
+    *value = shown.ok ? shown.value : 0.0;
+    if (column.isEmpty())
+        return qAbs(*value) <= kMaxShown;
     bool ok = false;
-    *value = raw.toDouble(&ok);
-    return ok;
+    const double written = JournalFormat::shiftDecimal(column, -exponent).toDouble(&ok);
+    if (!ok)
+        return false;
+    const double slack = shown.halfStep * (1 + 1e-9) + qAbs(shown.value) * 1e-12;
+    if (shown.ok && qAbs(written - shown.value) <= slack)
+        *value = written;
+    return qAbs(*value) <= kMaxShown;
+}
+
+bool parseKind(const QStringList& f, int* mode)
+{
+    if (f[kKind] == QLatin1String("voltage"))
+        *mode = 1;
+    else if (f[kKind] == QLatin1String("resistance"))
+        *mode = 0;
+    else
+        return false;
+    return true;
+}
+
+bool fieldsFit(const QStringList& f)
+{
+    if (f.size() != kColumnCount)
+        return false;
+    for (const ColumnSpec& c : kColumns) {
+        if (f[c.column].size() > c.maxLength)
+            return false;
+    }
+    return true;
+}
+
+bool parseDelete(const QStringList& f, int mode, JournalEntry* entry)
+{
+    QDateTime when;
+    if (!JournalFormat::parseTime(f[kReceiveTime], &when))
+        return false;
+    entry->type = JournalEntry::Type::Delete;
+    entry->mode = mode;
+    entry->time = when;
+    entry->record.reset();
+    return true;
+}
+
+// Origin, times, the shown text and the over-range flag: what every record has.
+bool parseCommon(const QStringList& f, DmmData& d)
+{
+    if (f[kOrigin] == QLatin1String("stored"))
+        d.setDataType(0);
+    else if (f[kOrigin] != QLatin1String("live"))
+        return false;
+    QDateTime receive;
+    QDateTime measure;
+    if (!JournalFormat::parseTime(f[kReceiveTime], &receive) ||
+        !JournalFormat::parseTime(f[kMeasureTime], &measure))
+        return false;
+    d.setReceiveTime(receive);
+    d.setMeasureTime(measure);
+    d.setValueText(shared(f[kValueText]));
+    int overload = 0;
+    if (!parseInt(f[kOverRange], -1, 1, &overload))
+        return false;
+    d.setOverload(overload);
+    return true;
+}
+
+bool parseVoltageReading(const QStringList& f, DmmData& d)
+{
+    if (f[kUnit] == QLatin1String("VDC"))
+        d.setDC(true);
+    else if (f[kUnit] == QLatin1String("VAC"))
+        d.setDC(false);
+    else
+        return false;
+    d.setUnitPrefix(QLatin1String(""));
+    double value = 0.0;
+    if (!parseShown(f[kValueText], f[kValue], 0, &value))
+        return false;
+    d.setValue(value);
+    d.setNegative(f[kValueText].trimmed().startsWith(QLatin1Char('-')));
+    return true;
+}
+
+bool parseResistanceReading(const QStringList& f, DmmData& d)
+{
+    if (!f[kUnit].endsWith(kOhm))
+        return false;
+    const QString prefix = f[kUnit].chopped(1);
+    const int unitIndex = kResistancePrefixes.indexOf(prefix);
+    if (!prefix.isEmpty() && unitIndex < 0)
+        return false;
+    d.setUnitIndex(qMax(0, unitIndex));
+    d.setUnitPrefix(shared(prefix));
+    double value = 0.0;
+    if (!parseShown(f[kValueText], f[kValue], 6 + 3 * d.unitIndex(), &value))
+        return false;
+    d.setValue(value);
+    return true;
+}
+
+bool parseTestVoltages(const QStringList& f, DmmData& d)
+{
+    int test = 0;
+    int preset = 0;
+    if (!parseInt(f[kTestVoltage], 0, kMaxVolts, &test) ||
+        !parseInt(f[kPresetVoltage], 0, kMaxVolts, &preset))
+        return false;
+    d.setOutputVoltage(test);
+    d.setPresetVoltage(preset);
+    if (!f[kOutputVoltageText].isEmpty())
+        d.setOutputVoltageText(shared(f[kOutputVoltageText]));
+    return true;
+}
+
+bool parseCurrent(const QStringList& f, DmmData& d)
+{
+    if (f[kCurrentText].isEmpty())
+        return true;
+    d.setCurrentText(shared(f[kCurrentText]));
+    QString prefix = f[kCurrentUnit];
+    if (prefix.endsWith(QLatin1Char('A')))
+        prefix.chop(1);
+    if (!kCurrentPrefixes.contains(prefix))
+        return false;
+    d.setCurrentUnitPrefix(shared(prefix));
+    double current = 0.0;
+    if (!parseShown(f[kCurrentText], f[kCurrentAmperes], currentExponent(prefix), &current))
+        return false;
+    d.setCurrent(current);
+    return true;
+}
+
+bool parseRatios(const QStringList& f, DmmData& d)
+{
+    int absorption = 0;
+    int polarization = 0;
+    if (!parseRatio(f[kAbsorptionRatio], &absorption) || !parseRatio(f[kPolarizationIndex], &polarization))
+        return false;
+    d.setAbsorptionRatio(absorption);
+    d.setPolarizationIndex(polarization);
+    return true;
+}
+
+bool parseTiming(const QString& text, DmmParam& timing)
+{
+    if (text.isEmpty())
+        return true;
+    static const QRegularExpression shown(QStringLiteral("^(\\d{1,3})m(\\d{1,3})s$"));
+    const QRegularExpressionMatch m = shown.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() > kMaxByte || m.captured(2).toInt() > kMaxByte)
+        return false;
+    timing.enabled = true;
+    thread_local Pool<QVariantList> pool;
+    timing.values = pool.get(text, [&]() {
+        return QVariantList{QVariant(m.captured(1).toInt()), QVariant(m.captured(2).toInt())};
+    });
+    return true;
+}
+
+bool parseCompare(const QString& limitText, const QString& resultText, DmmParam& compare)
+{
+    if (limitText.isEmpty())
+        return true;
+    static const QRegularExpression shown(QStringLiteral("^(\\d)(\\d)(\\d) ([MG])$"));
+    const QRegularExpressionMatch m = shown.match(limitText);
+    if (!m.hasMatch())
+        return false;
+    const int result = resultText.isEmpty() ? 3 : kCompareResults.indexOf(resultText);
+    if (result < 0)
+        return false;
+    compare.enabled = true;
+    thread_local Pool<QVariantList> pool;
+    compare.values = pool.get(limitText + resultText, [&]() {
+        return QVariantList{QVariant(m.captured(1).toInt()), QVariant(m.captured(2).toInt()),
+                            QVariant(m.captured(3).toInt()),
+                            QVariant(m.captured(4) == QLatin1String("G") ? 1 : 0), QVariant(result)};
+    });
+    return true;
+}
+
+bool parseLocation(const QString& text, DmmParam& p)
+{
+    int n = 0;
+    if (!parseInt(text, 0, 99999, &n))
+        return false;
+    p.enabled = !text.isEmpty();
+    if (!p.enabled)
+        return true;
+    thread_local Pool<QVariantList> pool;
+    p.values = pool.get(text, [&]() {
+        return QVariantList{QVariant(n / 100 % 10), QVariant(n / 10 % 10), QVariant(n % 10)};
+    });
+    return true;
+}
+
+// The columns only a resistance record fills.
+bool parseInsulationExtras(const QStringList& f, DmmData& d)
+{
+    return parseTestVoltages(f, d) && parseCurrent(f, d) && parseRatios(f, d) &&
+           parseTiming(f[kTiming], d.timing()) &&
+           parseCompare(f[kCompareLimit], f[kCompareResult], d.compare()) &&
+           parseLocation(f[kStore], d.store()) && parseLocation(f[kLoad], d.load());
 }
 
 } // namespace
 
 const QStringList& JournalFormat::columns()
 {
-    static const QStringList names = {QStringLiteral("entry"),
-                                      QStringLiteral("kind"),
-                                      QStringLiteral("origin"),
-                                      QStringLiteral("receive_time"),
-                                      QStringLiteral("measure_time"),
-                                      QStringLiteral("value_text"),
-                                      QStringLiteral("unit"),
-                                      QStringLiteral("value"),
-                                      QStringLiteral("base_unit"),
-                                      QStringLiteral("over_range"),
-                                      QStringLiteral("test_voltage_V"),
-                                      QStringLiteral("preset_voltage_V"),
-                                      QStringLiteral("output_voltage_text"),
-                                      QStringLiteral("current_text"),
-                                      QStringLiteral("current_unit"),
-                                      QStringLiteral("current_A"),
-                                      QStringLiteral("absorption_ratio"),
-                                      QStringLiteral("polarization_index"),
-                                      QStringLiteral("timing"),
-                                      QStringLiteral("compare_limit"),
-                                      QStringLiteral("compare_result"),
-                                      QStringLiteral("store"),
-                                      QStringLiteral("load")};
-    Q_ASSERT(names.size() == kColumnCount);
+    static const QStringList names = [] {
+        QStringList list;
+        for (const ColumnSpec& c : kColumns)
+            list << QLatin1String(c.name);
+        return list;
+    }();
     return names;
 }
 
@@ -302,10 +585,9 @@ QStringList JournalFormat::recordFields(const DmmData& d)
                                .arg(paramValue(compare, 1))
                                .arg(paramValue(compare, 2))
                                .arg(paramValue(compare, 3) == 1 ? QStringLiteral("G") : QStringLiteral("M"));
-        static const QStringList results = {QStringLiteral("Invalid"), QStringLiteral("Pass"),
-                                            QStringLiteral("Fail")};
         const int result = paramValue(compare, 4);
-        f[kCompareResult] = result >= 0 && result < results.size() ? results.at(result) : QString();
+        f[kCompareResult] =
+            result >= 0 && result < kCompareResults.size() ? kCompareResults.at(result) : QString();
     }
     f[kStore] = location(d.store());
     f[kLoad] = location(d.load());
@@ -330,137 +612,21 @@ QByteArray JournalFormat::deleteLine(int mode, const QDateTime& when)
 
 bool JournalFormat::parse(const QStringList& f, JournalEntry* entry)
 {
-    if (f.size() != kColumnCount)
-        return false;
     int mode = 0;
-    if (f[kKind] == QLatin1String("voltage"))
-        mode = 1;
-    else if (f[kKind] != QLatin1String("resistance"))
+    if (!fieldsFit(f) || !parseKind(f, &mode))
         return false;
-
-    if (f[kEntry] == QLatin1String("delete")) {
-        QDateTime when;
-        if (!parseTime(f[kReceiveTime], &when))
-            return false;
-        entry->type = JournalEntry::Type::Delete;
-        entry->mode = mode;
-        entry->time = when;
-        entry->record.reset();
-        return true;
-    }
+    if (f[kEntry] == QLatin1String("delete"))
+        return parseDelete(f, mode, entry);
     if (f[kEntry] != QLatin1String("record"))
         return false;
 
     auto d = std::make_unique<DmmData>();
     d->setMode(mode);
-    if (f[kOrigin] == QLatin1String("stored"))
-        d->setDataType(0);
-    else if (f[kOrigin] != QLatin1String("live"))
+    if (!parseCommon(f, *d))
         return false;
-    QDateTime receive;
-    QDateTime measure;
-    if (!parseTime(f[kReceiveTime], &receive) || !parseTime(f[kMeasureTime], &measure))
+    if (mode == 1 ? !parseVoltageReading(f, *d)
+                  : !(parseResistanceReading(f, *d) && parseInsulationExtras(f, *d)))
         return false;
-    d->setReceiveTime(receive);
-    d->setMeasureTime(measure);
-    d->setValueText(shared(f[kValueText]));
-    int overload = 0;
-    if (!parseInt(f[kOverRange], &overload) || overload < -1 || overload > 1)
-        return false;
-    d->setOverload(overload);
-
-    double value = 0.0;
-    if (mode == 1) {
-        if (f[kUnit] == QLatin1String("VDC"))
-            d->setDC(true);
-        else if (f[kUnit] == QLatin1String("VAC"))
-            d->setDC(false);
-        else
-            return false;
-        d->setUnitPrefix(QLatin1String(""));
-        if (!parseScaled(f[kValue], 0, &value))
-            return false;
-        d->setValue(value);
-        d->setNegative(f[kValueText].trimmed().startsWith(QLatin1Char('-')));
-        entry->type = JournalEntry::Type::Record;
-        entry->mode = mode;
-        entry->record = std::move(d);
-        return true;
-    }
-
-    if (!f[kUnit].endsWith(kOhm))
-        return false;
-    const QString prefix = f[kUnit].left(f[kUnit].size() - 1);
-    const int unitIndex = qMax(0, kResistancePrefixes.indexOf(prefix));
-    if (!prefix.isEmpty() && kResistancePrefixes.indexOf(prefix) < 0)
-        return false;
-    d->setUnitIndex(unitIndex);
-    d->setUnitPrefix(shared(prefix));
-    if (!parseScaled(f[kValue], 6 + 3 * unitIndex, &value))
-        return false;
-    d->setValue(value);
-
-    int test = 0;
-    int preset = 0;
-    if (!parseInt(f[kTestVoltage], &test) || !parseInt(f[kPresetVoltage], &preset))
-        return false;
-    d->setOutputVoltage(test);
-    d->setPresetVoltage(preset);
-    if (!f[kOutputVoltageText].isEmpty())
-        d->setOutputVoltageText(shared(f[kOutputVoltageText]));
-    if (!f[kCurrentText].isEmpty()) {
-        d->setCurrentText(shared(f[kCurrentText]));
-        QString currentPrefix = f[kCurrentUnit];
-        if (currentPrefix.endsWith(QLatin1Char('A')))
-            currentPrefix.chop(1);
-        d->setCurrentUnitPrefix(shared(currentPrefix));
-        double current = 0.0;
-        if (!parseScaled(f[kCurrentAmperes], currentExponent(currentPrefix), &current))
-            return false;
-        d->setCurrent(current);
-    }
-    int absorption = 0;
-    int polarization = 0;
-    if (!parseRatio(f[kAbsorptionRatio], &absorption) || !parseRatio(f[kPolarizationIndex], &polarization))
-        return false;
-    d->setAbsorptionRatio(absorption);
-    d->setPolarizationIndex(polarization);
-
-    if (!f[kTiming].isEmpty()) {
-        static const QRegularExpression timing(QStringLiteral("^(\\d+)m(\\d+)s$"));
-        const QRegularExpressionMatch m = timing.match(f[kTiming]);
-        if (!m.hasMatch())
-            return false;
-        d->timing().enabled = true;
-        thread_local Pool<QVariantList> pool;
-        d->timing().values = pool.get(f[kTiming], [&]() {
-            return QVariantList{QVariant(m.captured(1).toInt()), QVariant(m.captured(2).toInt())};
-        });
-    }
-    if (!f[kCompareLimit].isEmpty()) {
-        static const QRegularExpression limit(QStringLiteral("^(\\d)(\\d)(\\d) ([MG])$"));
-        const QRegularExpressionMatch m = limit.match(f[kCompareLimit]);
-        if (!m.hasMatch())
-            return false;
-        static const QStringList results = {QStringLiteral("Invalid"), QStringLiteral("Pass"),
-                                            QStringLiteral("Fail")};
-        const int result = f[kCompareResult].isEmpty() ? 3 : results.indexOf(f[kCompareResult]);
-        if (result < 0)
-            return false;
-        d->compare().enabled = true;
-        thread_local Pool<QVariantList> pool;
-        d->compare().values = pool.get(f[kCompareLimit] + f[kCompareResult], [&]() {
-            return QVariantList{QVariant(m.captured(1).toInt()), QVariant(m.captured(2).toInt()),
-                                QVariant(m.captured(3).toInt()),
-                                QVariant(m.captured(4) == QLatin1String("G") ? 1 : 0), QVariant(result)};
-        });
-    }
-    int n = 0;
-    if (!parseInt(f[kStore], &n) || !parseInt(f[kLoad], &n))
-        return false;
-    setLocation(d->store(), f[kStore]);
-    setLocation(d->load(), f[kLoad]);
-
     entry->type = JournalEntry::Type::Record;
     entry->mode = mode;
     entry->record = std::move(d);

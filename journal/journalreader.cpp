@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr qint64 kChunkBytes = 1 << 20;
+constexpr qint64 kChunkBytes = 64 * 1024;
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // Text fields never hold control characters other than line breaks and tabs; anything else
 // is what a power cut or a binary file leaves behind.
@@ -36,7 +37,10 @@ bool validUtf8(const QStringList& fields)
 
 } // namespace
 
-JournalReader::JournalReader(QIODevice* device) : m_device(device) {}
+JournalReader::JournalReader(QIODevice* device) : m_device(device)
+{
+    m_buffer.reserve(int(kChunkBytes));
+}
 
 bool JournalReader::fill()
 {
@@ -44,12 +48,16 @@ bool JournalReader::fill()
         return false;
     m_buffer.remove(0, m_pos);
     m_pos = 0;
-    const QByteArray chunk = m_device->read(kChunkBytes);
-    if (chunk.isEmpty()) {
+    // Read straight into the buffer, whose capacity is kept: no chunk is allocated per read,
+    // however small the pieces a pipe or a slow device hands out.
+    const int kept = m_buffer.size();
+    m_buffer.resize(kept + int(kChunkBytes));
+    const qint64 n = m_device->read(m_buffer.data() + kept, kChunkBytes);
+    m_buffer.resize(kept + int(qMax<qint64>(n, 0)));
+    if (n <= 0) {
         m_atEnd = true;
         return false;
     }
-    m_buffer += chunk;
     return true;
 }
 
@@ -123,6 +131,11 @@ bool JournalReader::next(JournalEntry* entry)
         if (raw == Raw::Damaged) {
             ++m_skipped;
             continue;
+        }
+        // Spreadsheet programs and our own CSV export start a UTF-8 file with a byte-order mark.
+        if (first && record.startsWith(kByteOrderMark)) {
+            record.remove(0, int(qstrlen(kByteOrderMark)));
+            m_recordStart += int(qstrlen(kByteOrderMark));
         }
         if (record.isEmpty())
             continue;

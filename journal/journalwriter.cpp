@@ -19,16 +19,36 @@ JournalWriter::~JournalWriter()
     close();
 }
 
+bool JournalWriter::create(const QString& path, const QByteArray& header, bool* exists)
+{
+    // NewOnly (O_EXCL): of two programs that chose the same name, only one gets the file.
+    errno = 0;
+    const bool created = openFile(path, header, QIODevice::NewOnly);
+    if (exists)
+        *exists = !created && !m_file.isOpen() && m_file.error() == QFileDevice::OpenError && errno == EEXIST;
+    return created;
+}
+
 bool JournalWriter::open(const QString& path, const QByteArray& header)
+{
+    return openFile(path, header, QIODevice::NotOpen);
+}
+
+bool JournalWriter::openFile(const QString& path, const QByteArray& header, QIODevice::OpenMode extra)
 {
     close();
     m_error.clear();
     m_file.setFileName(path);
     // Unbuffered: the writer's own buffer decides when bytes go out, whole lines only.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | extra)) {
         m_error = m_file.errorString();
         return false;
     }
+    return cutToLastLine(header);
+}
+
+bool JournalWriter::cutToLastLine(const QByteArray& header)
+{
     // A crash or a full disk may have left half a line at the end.
     qint64 size = m_file.size();
     if (size > 0) {
@@ -75,12 +95,18 @@ bool JournalWriter::flush()
         return false;
     if (m_buffer.isEmpty())
         return true;
-    const qint64 written = m_file.write(m_buffer);
-    if (written != m_buffer.size()) {
-        fail(m_file.errorString());
-        return false;
+    // A short write sets no error; the write of the rest then fails with the system's reason
+    // (a full disk, a file-size limit).
+    for (qint64 done = 0; done < m_buffer.size();) {
+        errno = 0;
+        const qint64 written = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
+        if (written <= 0) {
+            fail(errno != 0 ? QString::fromLocal8Bit(strerror(errno)) : m_file.errorString());
+            return false;
+        }
+        done += written;
     }
-    m_committed += written;
+    m_committed += m_buffer.size();
     m_buffer.clear();
     return true;
 }

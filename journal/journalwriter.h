@@ -6,14 +6,14 @@
 #include <QString>
 #include <QTimer>
 
-// Appends whole lines to one file through a buffer that reaches the file within a second.
+// Appends whole lines to one file through a buffer that reaches the file within half a second.
 // Only complete lines reach the file: when a write fails part-way, the file is cut back to
 // its last complete line and the writer stops until it is opened again.
 class JournalWriter : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kFlushIntervalMs = 1000;
+    static constexpr int kFlushIntervalMs = 500;
     static constexpr int kMaxBufferBytes = 256 * 1024;
 
     explicit JournalWriter(QObject* parent = nullptr);
@@ -22,6 +22,9 @@ public:
     // Opens path for appending; a file that exists is first cut back to its last line break,
     // and header goes in only when the file is empty. False (with errorString) on failure.
     bool open(const QString& path, const QByteArray& header);
+    // Creates path, which must not exist yet, and writes header. False (with errorString) when
+    // the file cannot be made; exists then says whether another file had the name.
+    bool create(const QString& path, const QByteArray& header, bool* exists = nullptr);
     bool isOpen() const { return m_file.isOpen(); }
     QString fileName() const { return m_file.fileName(); }
     QString errorString() const { return m_error; }
@@ -39,6 +42,8 @@ signals:
     void failed(const QString& reason);
 
 private:
+    bool openFile(const QString& path, const QByteArray& header, QIODevice::OpenMode extra);
+    bool cutToLastLine(const QByteArray& header);
     void fail(const QString& reason);
 
     QFile m_file;

@@ -69,13 +69,7 @@ bool SessionJournal::ensureOpen()
             setFailed(tr("cannot create the folder %1").arg(QDir::toNativeSeparators(m_dir)));
             return false;
         }
-        // One file per run; a second program started in the same second gets its own.
-        const QString stem = QStringLiteral("%1/session-%2")
-                                 .arg(m_dir, m_start.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
-        QString path = stem + QStringLiteral(".csv");
-        for (int n = 2; QFileInfo::exists(path); ++n)
-            path = QStringLiteral("%1-%2.csv").arg(stem).arg(n);
-        m_path = path;
+        return createFile();
     }
     // After a failure the same file is taken up again, from its last complete line.
     if (!m_writer->open(m_path, JournalFormat::headerLine())) {
@@ -83,6 +77,31 @@ bool SessionJournal::ensureOpen()
         return false;
     }
     return true;
+}
+
+bool SessionJournal::createFile()
+{
+    // One file per run: a program started in the same second takes the next free name, and the
+    // exclusive create settles a race between two that chose the same one.
+    const QString stem =
+        QStringLiteral("%1/session-%2").arg(m_dir, m_start.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    for (int n = 1; n <= kMaxSuffix; ++n) {
+        const QString path =
+            n == 1 ? stem + QStringLiteral(".csv") : QStringLiteral("%1-%2.csv").arg(stem).arg(n);
+        bool exists = false;
+        if (m_writer->create(path, JournalFormat::headerLine(), &exists)) {
+            m_path = path;
+            return true;
+        }
+        if (!exists || n == kMaxSuffix) {
+            // A file made before the header failed to go in is the one a retry takes up.
+            if (!exists && QFileInfo::exists(path))
+                m_path = path;
+            setFailed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), m_writer->errorString()));
+            return false;
+        }
+    }
+    return false;
 }
 
 void SessionJournal::setFailed(const QString& reason)

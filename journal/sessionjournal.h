@@ -41,7 +41,10 @@ signals:
     void failed(const QString& reason);
 
 private:
+    static constexpr int kMaxSuffix = 1000;
+
     bool ensureOpen();
+    bool createFile();
     void append(const QByteArray& line);
     void setFailed(const QString& reason);
 

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang (build-fuzz/) and runs it for a while.
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-# TARGET: framing, decoders, bridge or settings. New inputs go to build-fuzz/corpus/TARGET, a
+# TARGET: framing, decoders, bridge, settings or journal. New inputs go to build-fuzz/corpus/TARGET, a
 # crashing input to build-fuzz/artifacts/TARGET/; copy it into fuzz/regressions/TARGET/ with the fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -lt 2 ]; then
-    echo "usage: $0 framing|decoders|bridge|settings SECONDS [libFuzzer options...]" >&2
+    echo "usage: $0 framing|decoders|bridge|settings|journal SECONDS [libFuzzer options...]" >&2
     exit 2
 fi
 target=$1
 seconds=$2
 shift 2
 case "$target" in
-    framing|decoders|bridge|settings) ;;
+    framing|decoders|bridge|settings|journal) ;;
     *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 

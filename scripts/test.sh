@@ -14,6 +14,8 @@ fi
 
 scripts/deps.sh test
 scripts/check-format.sh
+# ccache makes a repeated run on the same machine (CI, both builds) rebuild little.
+command -v ccache >/dev/null && extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # The history tests run against SQLite and against this throwaway PostgreSQL server.
 . scripts/pgtest.sh && pgtest_start
 cmake -S . -B "$build" "${extra[@]}" >/dev/null

@@ -1,25 +1,38 @@
 #include "framebuilder.h"
 
+#include "framelayout.h"
+
 #include <QDate>
 #include <QTime>
 
 namespace {
 
-constexpr quint8 kBlankDigit = 0x0A;
-constexpr quint8 kPointMark = 0x50;
+namespace Live = FrameLayout::Live;
+namespace Stored = FrameLayout::Stored;
+using FrameLayout::Field;
 
-void put(QByteArray& frame, int at, const QByteArray& bytes)
+constexpr quint8 kBlankDigit = FrameLayout::kBlankDigit;
+constexpr quint8 kPointMark = FrameLayout::kPointMark;
+
+void put(QByteArray& frame, const Field& field, const QByteArray& bytes)
 {
-    frame.replace(at, bytes.size(), bytes);
+    Q_ASSERT(bytes.size() == field.length);
+    frame.replace(field.first, field.length, bytes);
 }
 
-void putBlock(QByteArray& frame, int at, const FrameBuilder::Block& block, int count)
+void putDigits(QByteArray& frame, const Field& field, const QString& text)
 {
-    QByteArray bytes(count + 1, '\0');
+    put(frame, field, FrameBuilder::digits(text, field.length));
+}
+
+// The on/off byte, then the values (missing ones 0).
+void putBlock(QByteArray& frame, const Field& field, const FrameBuilder::Block& block)
+{
+    QByteArray bytes(field.length, '\0');
     bytes[0] = char(block.flag);
-    for (int i = 0; i < count && i < block.values.size(); ++i)
+    for (int i = 0; i + 1 < field.length && i < block.values.size(); ++i)
         bytes[1 + i] = char(block.values.at(i));
-    put(frame, at, bytes);
+    put(frame, field, bytes);
 }
 
 } // namespace
@@ -44,7 +57,7 @@ QByteArray FrameBuilder::digits(const QString& text, int width)
 
 QByteArray FrameBuilder::dateTimeDigits(const QDateTime& time)
 {
-    QByteArray bytes(12, '\0');
+    QByteArray bytes(FrameLayout::kClockLength, '\0');
     if (!time.isValid())
         return bytes;
     const QDate d = time.date();
@@ -60,33 +73,33 @@ QByteArray FrameBuilder::dateTimeDigits(const QDateTime& time)
 QByteArray FrameBuilder::live(const LiveFrame& fields)
 {
     QByteArray frame(kLiveSize, '\0');
-    frame[0] = char(0xAB);
-    frame[1] = char(0xCD);
-    frame[2] = char(fields.voltage ? 1 : 0);
-    frame[4] = char(fields.voltageCode);
-    put(frame, 5, digits(fields.outputVoltage, 5));
-    frame[10] = char(fields.overRange);
-    put(frame, 11, digits(fields.reading, 4));
-    frame[15] = char(fields.range);
-    put(frame, 16, dateTimeDigits(fields.measureTime));
-    putBlock(frame, 28, fields.store, 3);
-    putBlock(frame, 32, fields.load, 3);
-    putBlock(frame, 36, fields.timing, 2);
-    putBlock(frame, 39, fields.compare, 5);
-    frame[45] = char(fields.absorptionRatio);
-    frame[46] = char(fields.polarizationIndex);
-    frame[47] = char(fields.currentUnit);
-    put(frame, 48, digits(fields.current, 4));
-    frame[52] = char(fields.acDc);
-    frame[53] = char(fields.polarity);
+    frame[0] = Live::kHeader0;
+    frame[1] = Live::kHeader1;
+    frame[Live::kFunction] = char(fields.voltage ? 1 : 0);
+    frame[Live::kVoltageCode] = char(fields.voltageCode);
+    putDigits(frame, Live::kOutputVoltage, fields.outputVoltage);
+    frame[Live::kOverRange] = char(fields.overRange);
+    putDigits(frame, Live::kReading, fields.reading);
+    frame[Live::kRange] = char(fields.range);
+    put(frame, Live::kClock, dateTimeDigits(fields.measureTime));
+    putBlock(frame, Live::kStore, fields.store);
+    putBlock(frame, Live::kLoad, fields.load);
+    putBlock(frame, Live::kTiming, fields.timing);
+    putBlock(frame, Live::kCompare, fields.compare);
+    frame[Live::kAbsorptionRatio] = char(fields.absorptionRatio);
+    frame[Live::kPolarizationIndex] = char(fields.polarizationIndex);
+    frame[Live::kCurrentUnit] = char(fields.currentUnit);
+    putDigits(frame, Live::kCurrent, fields.current);
+    frame[Live::kAcDc] = char(fields.acDc);
+    frame[Live::kPolarity] = char(fields.polarity);
     const QString preset = QString::number(fields.presetVoltage).rightJustified(5, QLatin1Char('0'), true);
     if (fields.shortLayout) {
-        put(frame, 54, digits(fields.voltageReading, 3));
-        put(frame, 57, digits(preset, 5));
-        frame[62] = char(0xFF);
+        putDigits(frame, Live::kVoltageReadingShort, fields.voltageReading);
+        putDigits(frame, Live::kPresetVoltageShort, preset);
+        frame[Live::kLayoutMarker] = char(Live::kShortLayout);
     } else {
-        put(frame, 54, digits(fields.voltageReading, 4));
-        put(frame, 58, digits(preset, 5));
+        putDigits(frame, Live::kVoltageReading, fields.voltageReading);
+        putDigits(frame, Live::kPresetVoltage, preset);
     }
     return frame;
 }
@@ -94,14 +107,14 @@ QByteArray FrameBuilder::live(const LiveFrame& fields)
 QByteArray FrameBuilder::stored(const StoredFrame& fields)
 {
     QByteArray frame(kStoredSize, '\0');
-    frame[0] = char(0xCC);
-    frame[1] = char(0xDD);
-    frame[3] = char(fields.voltageCode);
-    put(frame, 7, digits(fields.reading, 4));
-    frame[11] = char(fields.range);
-    frame[12] = char(fields.overRange);
-    frame[13] = char(fields.absorptionRatio);
-    frame[14] = char(fields.polarizationIndex);
-    put(frame, 15, dateTimeDigits(fields.measureTime));
+    frame[0] = Stored::kHeader0;
+    frame[1] = Stored::kHeader1;
+    frame[Stored::kVoltageCode] = char(fields.voltageCode);
+    putDigits(frame, Stored::kReading, fields.reading);
+    frame[Stored::kRange] = char(fields.range);
+    frame[Stored::kOverRange] = char(fields.overRange);
+    frame[Stored::kAbsorptionRatio] = char(fields.absorptionRatio);
+    frame[Stored::kPolarizationIndex] = char(fields.polarizationIndex);
+    put(frame, Stored::kClock, dateTimeDigits(fields.measureTime));
     return frame;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "framelayout.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
 
 // Builds the tester's frames from field values: the 63-byte live frame and the 28-byte
-// stored-record frame. For tests, the simulator and end-to-end runs; needs nothing but Qt Core.
+// stored-record frame, at the places framelayout.h gives. For tests, the simulator and
+// end-to-end runs; needs nothing but Qt Core.
 //
 // Digit texts: each character '0'..'?' becomes one digit byte (its offset from '0', so ':' is
 // the blank digit 0x0A); a '.' marks the digit before it (high nibble 5). A text with fewer
@@ -57,8 +60,8 @@ public:
         QDateTime measureTime;        // bytes 15..26; invalid = all zero
     };
 
-    static constexpr int kLiveSize = 63;
-    static constexpr int kStoredSize = 28;
+    static constexpr int kLiveSize = FrameLayout::Live::kSize;
+    static constexpr int kStoredSize = FrameLayout::Stored::kSize;
 
     static QByteArray live(const LiveFrame& fields);
     static QByteArray stored(const StoredFrame& fields);

@@ -464,6 +464,11 @@ void TestSessionJournal::csvExportReadBack()
     QCOMPARE(result, QStringLiteral("The records are exported successfully."));
     const QString csv = path + QStringLiteral(".csv");
     QVERIFY(QFileInfo::exists(csv));
+    {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(4) == "\xEF\xBB\xBF" + JournalFormat::headerLine().left(1));
+    }
 
     QStringList expected = {JournalFormat::columns().join(QLatin1Char('\x1f'))};
     for (int r = 0; r < f.window->resistanceRecords()->rowCount(); ++r)
@@ -479,7 +484,7 @@ void TestSessionJournal::csvExportReadBack()
         QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-c"),
          QStringLiteral("import csv, sys\n"
-                        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                        "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
                         "    for row in csv.reader(f, strict=True):\n"
                         "        sys.stdout.buffer.write(('\\x1f'.join(row) + '\\n').encode('utf-8'))\n"),
          csv});

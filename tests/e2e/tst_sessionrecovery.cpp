@@ -162,7 +162,7 @@ void TestSessionRecovery::killedDemoLeavesAReadableJournal()
     QTemporaryDir home;
     QProcess demo;
     startDemo(demo, home.path());
-    // The demo lists about one reading a second; the journal has them a second later at most.
+    // The demo lists about one reading a second; the journal has them half a second later at most.
     QTRY_VERIFY_WITH_TIMEOUT(countEntries(journalIn(home.path())).entries >= 4, 60000);
     demo.kill(); // SIGKILL: no close event, no destructor
     QVERIFY(demo.waitForFinished(10000));

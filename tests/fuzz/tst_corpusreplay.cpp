@@ -14,10 +14,8 @@ struct Target
 };
 
 const Target kTargets[] = {
-    {"framing", fuzzFraming},
-    {"decoders", fuzzDecoders},
-    {"bridge", fuzzBridgeReports},
-    {"settings", fuzzSettings},
+    {"framing", fuzzFraming},   {"decoders", fuzzDecoders}, {"bridge", fuzzBridgeReports},
+    {"settings", fuzzSettings}, {"journal", fuzzJournal},
 };
 
 QStringList inputsOf(const QString& folder)

@@ -78,6 +78,39 @@ private:
     QByteArray m_pending;
 };
 
+// The fields of a sound insulation record with every indicator on, to be spoilt one at a time.
+QStringList panelFields()
+{
+    FrameBuilder::LiveFrame f = resistance("0567", 0);
+    f.store = {1, {0, 4, 2}};
+    f.timing = {1, {5, 7}};
+    f.compare = {1, {1, 0, 0, 1, 2}};
+    f.absorptionRatio = 125;
+    f.polarizationIndex = 133;
+    return JournalFormat::recordFields(*live(f));
+}
+
+int column(const char* name)
+{
+    return JournalFormat::columns().indexOf(QLatin1String(name));
+}
+
+// The entries a file gives, and how many lines it skipped.
+std::vector<std::unique_ptr<DmmData>> readFile(QByteArray bytes, int* skipped)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    JournalReader reader(&buffer);
+    std::vector<std::unique_ptr<DmmData>> records;
+    JournalEntry entry;
+    while (reader.next(&entry)) {
+        if (entry.record)
+            records.push_back(std::move(entry.record));
+    }
+    *skipped = reader.skipped();
+    return records;
+}
+
 long peakKilobytes()
 {
     rusage usage{};
@@ -128,8 +161,15 @@ private slots:
     void deleteMarker();
     void damagedFiles_data();
     void damagedFiles();
+    void fieldsOutsideWhatTheTesterShows_data();
+    void fieldsOutsideWhatTheTesterShows();
+    void valueComesFromTheShownText_data();
+    void valueComesFromTheShownText();
+    void reproducersKeepOnlyShowableValues_data();
+    void reproducersKeepOnlyShowableValues();
     void millionLinesInBoundedMemory();
     void endlessLineInBoundedMemory();
+    void distinctLongTextsInBoundedMemory();
 };
 
 void TestJournalFormat::recordsRoundTrip_data()
@@ -401,6 +441,9 @@ void TestJournalFormat::damagedFiles_data()
                                            "\r\n" + good
                                     << 1 << 1;
     QTest::newRow("empty") << QByteArray() << 0 << 0;
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTest::newRow("byte-order mark") << bom + header + good + good << 2 << 0;
+    QTest::newRow("byte-order mark, no header") << bom + good << 1 << 0;
     QTest::newRow("unknown kind") << header + QByteArray(good).replace("resistance", "capacitance") << 0 << 1;
 }
 
@@ -422,6 +465,157 @@ void TestJournalFormat::damagedFiles()
     QCOMPARE(n, entries);
     QCOMPARE(reader.entries(), entries);
     QCOMPARE(reader.skipped(), skipped);
+}
+
+void TestJournalFormat::fieldsOutsideWhatTheTesterShows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    // Ratios are one byte in hundredths: 0.00 to 2.55.
+    for (const char* ratio : {"absorption_ratio", "polarization_index"}) {
+        for (const char* bad : {"nan", "inf", "-inf", "1e300", "-1e10", "2.56", "-0.01", "1.5"})
+            QTest::addRow("%s %s", ratio, bad) << ratio << bad;
+    }
+    QTest::newRow("reading beyond four digits") << "value_text"
+                                                << "12345";
+    QTest::newRow("reading of 1e300") << "value_text"
+                                      << "1e300";
+    QTest::newRow("reading longer than a display") << "value_text" << QString(17, QLatin1Char('1'));
+    QTest::newRow("current beyond four digits") << "current_text"
+                                                << "99999";
+    QTest::newRow("test voltage beyond five digits") << "test_voltage_V"
+                                                     << "123456";
+    QTest::newRow("negative preset voltage") << "preset_voltage_V"
+                                             << "-1";
+    QTest::newRow("timing of 60,000 digits") << "timing" << QString(60000, QLatin1Char('7')) + "m1s";
+    QTest::newRow("timing minutes beyond a byte") << "timing"
+                                                  << "256m0s";
+    QTest::newRow("store location of six digits") << "store"
+                                                  << "123456";
+    QTest::newRow("unknown current unit") << "current_unit"
+                                          << "kA";
+    QTest::newRow("long time text") << "measure_time"
+                                    << "2024-04-01T13:05:09.000+00:00" + QString(20, '0');
+}
+
+// A number outside what the display can show is a damaged or crafted line: skipped and counted,
+// never turned into an int (a float-to-int conversion of nan or 1e300 is undefined).
+void TestJournalFormat::fieldsOutsideWhatTheTesterShows()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QStringList fields = panelFields();
+    JournalEntry entry;
+    QVERIFY(JournalFormat::parse(fields, &entry));
+    fields[column(qPrintable(name))] = text;
+    QVERIFY(!JournalFormat::parse(fields, &entry));
+    int skipped = 0;
+    QCOMPARE(readFile(CsvLine::join(panelFields()) + CsvLine::join(fields), &skipped).size(), size_t(1));
+    QCOMPARE(skipped, 1);
+}
+
+void TestJournalFormat::valueComesFromTheShownText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("valueText");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("read");
+    QTest::newRow("agreeing volts") << "voltage"
+                                    << "VAC"
+                                    << "230.6"
+                                    << "230.6" << true << 230.6;
+    QTest::newRow("1e300 beside 230.6 VAC: the text") << "voltage"
+                                                      << "VAC"
+                                                      << "230.6"
+                                                      << "1e300" << true << 230.6;
+    QTest::newRow("1e20 beside 230.6 VAC: the text") << "voltage"
+                                                     << "VAC"
+                                                     << "230.6"
+                                                     << "1e20" << true << 230.6;
+    QTest::newRow("off by one digit: the text") << "voltage"
+                                                << "VDC"
+                                                << "12.6"
+                                                << "12.7" << true << 12.6;
+    QTest::newRow("no value column: the text") << "voltage"
+                                               << "VDC"
+                                               << "-12.6"
+                                               << "" << true << -12.6;
+    QTest::newRow("a value beside OL: none") << "voltage"
+                                             << "VAC"
+                                             << " OL "
+                                             << "5" << true << 0.0;
+    QTest::newRow("base units agreeing") << "resistance"
+                                         << "GΩ"
+                                         << "2.5"
+                                         << "2500000000" << true << 2.5;
+    QTest::newRow("base units in the wrong range: the text") << "resistance"
+                                                             << "MΩ"
+                                                             << "2.5"
+                                                             << "2500000000" << true << 2.5;
+    QTest::newRow("a column that is no number") << "voltage"
+                                                << "VAC"
+                                                << "230.6"
+                                                << "nan" << false << 0.0;
+    // The text is rounded to its last digit; the column may carry more (a computed reading).
+    QTest::newRow("within the last digit") << "resistance"
+                                           << "GΩ"
+                                           << "0.333"
+                                           << "333333333.3333333" << true << 1.0 / 3.0;
+}
+
+void TestJournalFormat::valueComesFromTheShownText()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, unit);
+    QFETCH(QString, valueText);
+    QFETCH(QString, value);
+    QFETCH(bool, accepted);
+    QFETCH(double, read);
+    QStringList fields = kind == "voltage" ? JournalFormat::recordFields(*live([] {
+        FrameBuilder::LiveFrame f;
+        f.voltage = true;
+        f.voltageReading = "230.5";
+        return f;
+    }()))
+                                           : panelFields();
+    fields[column("unit")] = unit;
+    fields[column("value_text")] = valueText;
+    fields[column("value")] = value;
+    fields[column("over_range")] = valueText.contains("OL") ? "1" : "0";
+    JournalEntry entry;
+    QCOMPARE(JournalFormat::parse(fields, &entry), accepted);
+    if (accepted)
+        QCOMPARE(entry.record->value(), read);
+}
+
+void TestJournalFormat::reproducersKeepOnlyShowableValues_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("skipped"); // at least
+    const QString dir = QStringLiteral(KX_FUZZ_DIR "/regressions/journal/");
+    QTest::newRow("value 1e300") << dir + "journal-value-1e300.csv" << 0;
+    QTest::newRow("ratio nan") << dir + "journal-ratio-nan.csv" << 1;
+    QTest::newRow("ratio inf") << dir + "journal-ratio-inf.csv" << 1;
+    QTest::newRow("polarization nan") << dir + "journal-polarization-nan.csv" << 1;
+}
+
+void TestJournalFormat::reproducersKeepOnlyShowableValues()
+{
+    QFETCH(QString, path);
+    QFETCH(int, skipped);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    int n = 0;
+    const auto records = readFile(file.readAll(), &n);
+    // The polarization file is a fuzzer's mangling: many of its lines are damaged anyway.
+    QVERIFY2(n >= skipped, qPrintable(QString::number(n)));
+    for (const auto& d : records) {
+        QVERIFY(qAbs(d->value()) <= 9999);
+        QVERIFY(d->absorptionRatio() >= 0 && d->absorptionRatio() <= 255);
+        QVERIFY(d->polarizationIndex() >= 0 && d->polarizationIndex() <= 255);
+    }
 }
 
 void TestJournalFormat::millionLinesInBoundedMemory()
@@ -475,6 +669,27 @@ void TestJournalFormat::endlessLineInBoundedMemory()
     QVERIFY(reader.next(&entry));
     QCOMPARE(entry.record->valueText(), QStringLiteral("12.34"));
     QCOMPARE(reader.skipped(), 1);
+    verifyGrowthBelow(before, 32 * 1024);
+}
+
+// 4,096 records each with its own 60,000-digit timing: a quarter of a gigabyte of texts that
+// the reader must neither keep nor share.
+void TestJournalFormat::distinctLongTextsInBoundedMemory()
+{
+    QStringList fields = panelFields();
+    const int timing = column("timing");
+    constexpr int kLines = 4096;
+    LineSource source(kLines, [&](qint64 i) {
+        QString digits = QString::number(i).rightJustified(60000, QLatin1Char('1'));
+        fields[timing] = digits + QStringLiteral("m5s");
+        return CsvLine::join(fields);
+    });
+    const long before = peakKilobytes();
+    JournalReader reader(&source);
+    JournalEntry entry;
+    while (reader.next(&entry)) {
+    }
+    QCOMPARE(reader.skipped(), kLines);
     verifyGrowthBelow(before, 32 * 1024);
 }
 

@@ -7,10 +7,13 @@
 #include "journalwriter.h"
 #include "sessionjournal.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,17 +56,19 @@ class TestJournalWriter : public QObject
 {
     Q_OBJECT
 private slots:
-    void linesReachTheFileWithinASecond();
+    void linesReachTheFileWithinHalfASecond();
     void syncWritesAtOnce();
     void reopeningCutsAHalfLine();
     void fullDiskLeavesOnlyWholeLines();
     void sessionFileNamedByStart();
+    void writersStartedTogetherKeepApart();
+    void nameTakenBetweenCheckAndOpen();
     void deleteBeforeFirstRecordWritesNothing();
     void unwritableFolder_data();
     void unwritableFolder();
 };
 
-void TestJournalWriter::linesReachTheFileWithinASecond()
+void TestJournalWriter::linesReachTheFileWithinHalfASecond()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("j.csv");
@@ -72,12 +77,12 @@ void TestJournalWriter::linesReachTheFileWithinASecond()
     QCOMPARE(readAll(path), QByteArray("head\r\n"));
     writer.append(line(1));
     writer.append(line(2));
-    // Buffered, with the flush at most a second away.
+    // Buffered, with the flush at most half a second away.
     QCOMPARE(readAll(path), QByteArray("head\r\n"));
     auto* timer = writer.findChild<QTimer*>(QStringLiteral("flushTimer"));
     QVERIFY(timer);
     QVERIFY(timer->isActive());
-    QVERIFY(timer->interval() <= 1000);
+    QVERIFY(timer->interval() <= 500);
     timer->setInterval(0);
     timer->start();
     QTRY_COMPARE(readAll(path), QByteArray("head\r\n") + line(1) + line(2));
@@ -126,7 +131,11 @@ void TestJournalWriter::fullDiskLeavesOnlyWholeLines()
         setrlimit(RLIMIT_FSIZE, &limit);
         JournalWriter writer;
         int failures = 0;
-        QObject::connect(&writer, &JournalWriter::failed, [&failures]() { ++failures; });
+        QString reason;
+        QObject::connect(&writer, &JournalWriter::failed, [&](const QString& why) {
+            ++failures;
+            reason = why;
+        });
         if (!writer.open(path, JournalFormat::headerLine()))
             _exit(2);
         for (int i = 0; i < 500; ++i) {
@@ -135,7 +144,10 @@ void TestJournalWriter::fullDiskLeavesOnlyWholeLines()
                 writer.flush();
         }
         writer.sync();
-        _exit(failures == 1 && !writer.isOpen() ? 0 : 3);
+        if (failures != 1 || writer.isOpen())
+            _exit(3);
+        // The system's reason, not "Unknown error" from the short write before it.
+        _exit(reason == QString::fromLocal8Bit(strerror(EFBIG)) && writer.errorString() == reason ? 0 : 4);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
@@ -168,6 +180,92 @@ void TestJournalWriter::sessionFileNamedByStart()
     // Two runs started in the same second keep apart.
     QCOMPARE(QFileInfo(paths[0]).fileName(), QStringLiteral("session-2024-04-01_13-05-09.csv"));
     QCOMPARE(QFileInfo(paths[1]).fileName(), QStringLiteral("session-2024-04-01_13-05-09-2.csv"));
+}
+
+// Several programs started in the same second all choose the same name first; each must end up
+// with a file of its own holding only its own lines.
+void TestJournalWriter::writersStartedTogetherKeepApart()
+{
+    QTemporaryDir dir;
+    constexpr int kWriters = 8;
+    constexpr int kLines = 40;
+    int gate[2];
+    QCOMPARE(pipe(gate), 0);
+    fflush(nullptr);
+    QVector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(gate[1]);
+            char go = 0;
+            // Everyone waits until the parent closes the pipe, then races for the name.
+            while (read(gate[0], &go, 1) > 0) {
+            }
+            SessionJournal journal;
+            journal.setDirectory(dir.path());
+            journal.setStartTime(QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9)));
+            DmmData d;
+            d.setUnitPrefix(QStringLiteral("M"));
+            for (int i = 0; i < kLines; ++i) {
+                d.setValueText(QString::number(w + 1));
+                journal.appendRecord(d);
+                journal.sync();
+            }
+            _exit(journal.isFailed() ? 1 : 0);
+        }
+        children << child;
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("session-*.csv")}, QDir::Files);
+    QCOMPARE(files.size(), kWriters);
+    QSet<QString> owners;
+    for (const QString& name : files) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        JournalReader reader(&f);
+        JournalEntry entry;
+        QSet<QString> texts;
+        int n = 0;
+        while (reader.next(&entry)) {
+            texts << entry.record->valueText();
+            ++n;
+        }
+        QCOMPARE(reader.skipped(), 0);
+        QCOMPARE(n, kLines);
+        QCOMPARE(texts.size(), 1);
+        owners += texts;
+    }
+    QCOMPARE(owners.size(), kWriters);
+}
+
+// The race above, made certain: a dangling link answers "no such file" to a look before the
+// open, yet the name is taken. The exclusive create refuses it and moves on to the next name.
+void TestJournalWriter::nameTakenBetweenCheckAndOpen()
+{
+    QTemporaryDir dir;
+    const QString taken = dir.filePath("session-2024-04-01_13-05-09.csv");
+    QVERIFY(QFile::link(dir.filePath("elsewhere.csv"), taken));
+    QVERIFY(!QFileInfo::exists(taken));
+    SessionJournal journal;
+    journal.setDirectory(dir.path());
+    journal.setStartTime(QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9)));
+    DmmData d;
+    d.setValueText(QStringLiteral("1"));
+    journal.appendRecord(d);
+    journal.sync();
+    QVERIFY(!journal.isFailed());
+    QCOMPARE(QFileInfo(journal.filePath()).fileName(), QStringLiteral("session-2024-04-01_13-05-09-2.csv"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere.csv")));
+    QCOMPARE(entriesIn(journal.filePath()), 1);
 }
 
 void TestJournalWriter::deleteBeforeFirstRecordWritesNothing()

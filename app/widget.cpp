@@ -156,6 +156,10 @@ void Widget::initWidget()
     setUpChart(m_ui->chartVolt, tr("Value(V)"));
     m_chart = m_ui->chart;
     m_chartVolt = m_ui->chartVolt;
+    // On a logarithmic axis the decades read in the readings' own units (the resistance chart
+    // plots megaohms).
+    m_chart->setLogUnit(QStringLiteral("\u03A9"), 6);
+    m_chartVolt->setLogUnit(QStringLiteral("V"), 0);
 
     // Pushes Manual and Close to the far end of the toolbar.
     auto* spacer = new QWidget(m_ui->mainToolBar);

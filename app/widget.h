@@ -108,6 +108,8 @@ private:
     void journalDelete(RecordKind kind);
     void clearKind(RecordKind kind);
     bool disconnectToOpen();
+    void saveChartScales();
+    void restoreChartScales();
     void replayJournal(JournalReader& reader, int* loaded);
     void copyRows(QTableView* view);
     void exportCsv(QTableView* view);

@@ -309,8 +309,19 @@ void Widget::slotChartMenu(const QPoint& pos)
     menu.setObjectName(QStringLiteral("menuChart"));
     QAction* copy = menu.addAction(tr("Copy image"));
     copy->setObjectName(QStringLiteral("menuCopyImage"));
-    if (menu.exec(shown->mapToGlobal(pos)) == copy)
+    // One outlier (open leads read as teraohms) flattens a linear axis; decades keep every
+    // reading readable.
+    QAction* logScale = menu.addAction(tr("Logarithmic scale"));
+    logScale->setObjectName(QStringLiteral("menuLogScale"));
+    logScale->setCheckable(true);
+    logScale->setChecked(shown->isLogarithmic());
+    QAction* chosen = menu.exec(shown->mapToGlobal(pos));
+    if (chosen == copy) {
         copyChartImage(shown);
+    } else if (chosen == logScale) {
+        shown->setLogarithmic(logScale->isChecked());
+        saveChartScales();
+    }
 }
 
 void Widget::copyChartImage(DMMChart* shown)

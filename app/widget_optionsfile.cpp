@@ -1,5 +1,6 @@
 // options.xml on the window's side: what the window puts in and takes out, and where the file
 // lives. The file itself is OptionsFile's.
+#include "dmmchart.h"
 #include "filefailurebox.h"
 #include "mydmm.h"
 #include "options.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -18,6 +20,16 @@ OptionsLocation optionsLocation(const QString& programDir)
 {
     return OptionsLocation(programDir, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
+
+// The chart scales are the program's own choice beside options.xml, whose contents stay as
+// they are.
+QString chartScalesPath(const QString& programDir)
+{
+    return QFileInfo(optionsLocation(programDir).writePath()).dir().filePath(QStringLiteral("view.ini"));
+}
+
+const QString kLogResistance = QStringLiteral("chart/logarithmic");
+const QString kLogVoltage = QStringLiteral("chartVolt/logarithmic");
 
 } // namespace
 
@@ -47,8 +59,26 @@ void Widget::saveSettings()
         FileFailureBox::warn(this, path, reason);
 }
 
+void Widget::saveChartScales()
+{
+    QSettings view(chartScalesPath(m_settingsDir), QSettings::IniFormat);
+    view.setValue(kLogResistance, m_chart->isLogarithmic());
+    view.setValue(kLogVoltage, m_chartVolt->isLogarithmic());
+}
+
+void Widget::restoreChartScales()
+{
+    const QString path = chartScalesPath(m_settingsDir);
+    if (!QFileInfo(path).isFile())
+        return;
+    const QSettings view(path, QSettings::IniFormat);
+    m_chart->setLogarithmic(view.value(kLogResistance, false).toBool());
+    m_chartVolt->setLogarithmic(view.value(kLogVoltage, false).toBool());
+}
+
 void Widget::restoreSettings()
 {
+    restoreChartScales();
     Options options;
     if (!OptionsFile::load(optionsLocation(m_settingsDir).readPath(), &options))
         return;

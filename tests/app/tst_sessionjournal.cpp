@@ -4,6 +4,7 @@
 #include "datamodelvolt.h"
 #include "dmmchart.h"
 #include "journalformat.h"
+#include "menuchooser.h"
 #include "modalwatcher.h"
 #include "sessionsnapshot.h"
 #include "windowfixture.h"
@@ -65,27 +66,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // Picks an entry of the next context menu that pops up, as a user would with the keyboard.
-void chooseFromNextMenu(const QString& actionName)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, actionName]() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        auto* action = menu->findChild<QAction*>(actionName);
-        if (!action) {
-            menu->close();
-            return;
-        }
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    timer->start();
-}
-
 QString messageText(QWidget* w)
 {
     auto* box = qobject_cast<QMessageBox*>(w);

@@ -1,0 +1,30 @@
+#pragma once
+
+// Picks an entry of the next context menu that pops up, by its object name, as a user would
+// with the keyboard; a menu without it is closed.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest>
+
+inline void chooseFromNextMenu(const QString& actionName)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, actionName]() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto* action = menu->findChild<QAction*>(actionName);
+        if (!action) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    timer->start();
+}

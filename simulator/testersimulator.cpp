@@ -309,8 +309,8 @@ private:
     }
 
     // Curves the power law cannot describe, in megaohms against seconds; conductances in
-    // microsiemens at 1 V, so 1 / conductance is megaohms. Each parameter varies a little with
-    // the seed so that no estimate can be fitted to one curve.
+    // microsiemens at 1 V, so 1 / conductance is megaohms. Each parameter varies a little from
+    // seed to seed so that no estimate can be fitted to one curve.
     Curve shape(const QString& name)
     {
         Curve c;

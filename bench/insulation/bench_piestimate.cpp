@@ -1,5 +1,5 @@
 // The early PI estimate against the PI the full ten minutes give, on the simulator's curves of
-// different shapes, several seeds each (their parameters vary with the seed). Prints the error
+// different shapes, several seeds each (their parameters vary from seed to seed). Prints the error
 // table of the README; never fails.
 #include "dmmdata.h"
 #include "mydmm.h"

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextLayout>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -381,30 +382,44 @@ private:
 
         heading(QStringLiteral("Summary"));
         QVector<QStringList> table;
+        QStringList applied;
         for (const ReportData::Point& p : m_data.points) {
-            table << QStringList{pointName(p),
-                                 QString::number(p.testNumber),
-                                 p.test.presetVoltage > 0 ? QStringLiteral("%1 V").arg(p.test.presetVoltage)
-                                                          : kNone,
-                                 readingText(p.metrics.r60),
-                                 correctedText(p),
-                                 ratioText(p.metrics.dar),
-                                 ratioText(p.metrics.pi),
-                                 outcomeText(p.verdict.outcome).toLower()};
+            table << QStringList{
+                pointName(p),
+                QString::number(p.testNumber),
+                p.test.presetVoltage > 0 ? QStringLiteral("%1 V").arg(p.test.presetVoltage) : kNone,
+                readingText(p.metrics.r60),
+                correctedText(p),
+                ratioText(p.metrics.dar),
+                ratioText(p.metrics.pi),
+                outcomeText(p.verdict.outcome).toLower() +
+                    (p.verdict.reasons.isEmpty()
+                         ? QString()
+                         : QStringLiteral(": ") + p.verdict.reasons.join(QStringLiteral("; ")))};
+            for (const QString& name : p.verdict.applied) {
+                if (!applied.contains(name))
+                    applied << name;
+            }
         }
         if (m_data.points.isEmpty())
             paragraph(QStringLiteral("No test in this report."), m_body);
         else
             this->table({QStringLiteral("Test point"), QStringLiteral("Test"), QStringLiteral("Voltage"),
-                         QStringLiteral("R 1 min"), QStringLiteral("R 1 min at ") + referenceText(),
+                         QStringLiteral("R 1 min"), QStringLiteral("at ") + referenceText(),
                          QStringLiteral("DAR"), QStringLiteral("PI"), QStringLiteral("Verdict")},
-                        table, {0.19, 0.07, 0.10, 0.15, 0.16, 0.08, 0.08, 0.17},
+                        table, {0.14, 0.06, 0.09, 0.13, 0.15, 0.07, 0.07, 0.29},
                         {false, true, true, true, true, true, true, false});
         paragraph(
             QStringLiteral("Resistances as measured and corrected to %1 by the rule below each test; "
                            "DAR = R(1 min)/R(30 s), PI = R(10 min)/R(1 min), computed from the readings.")
                 .arg(referenceText()),
             font(7.5));
+        for (const QString& name : applied) {
+            const InsulationCriteria::Criterion* cr = criterionNamed(name);
+            paragraph(QStringLiteral("Criterion: %1").arg(name), font(8.0, true), 0.0, 1.0);
+            if (cr)
+                paragraph(QStringLiteral("%1. Source: %2.").arg(cr->rule, cr->source), font(7.5), 12.0);
+        }
     }
 
     void plot(const ReportData::Point& p)
@@ -524,20 +539,45 @@ private:
 
         // The curve; over-range readings are ticks above the frame, not values.
         g.setClipRect(rect(frame.left(), frame.top(), frame.width(), frame.height()).adjusted(-2, -2, 2, 2));
+        // Readings that share a quarter point across keep only their first, lowest, highest and
+        // last: the same ink, and a long test stays a small file.
         QPainterPath path;
         bool open = false;
+        int column = INT_MIN;
+        QPointF first, low, high, last;
+        auto flush = [&]() {
+            if (column == INT_MIN)
+                return;
+            for (const QPointF& q : {first, low, high, last}) {
+                if (open)
+                    path.lineTo(q);
+                else
+                    path.moveTo(q);
+                open = true;
+            }
+            column = INT_MIN;
+        };
         for (const InsulationTest::Sample& x : s) {
             if (x.overRange) {
+                flush();
                 open = false;
                 continue;
             }
             const QPointF pt = at(xAt(x.seconds), yAt(x.ohms));
-            if (open)
-                path.lineTo(pt);
-            else
-                path.moveTo(pt);
-            open = true;
+            const int c = int(std::floor(xAt(x.seconds) * 4.0));
+            if (c != column) {
+                flush();
+                column = c;
+                first = low = high = last = pt;
+                continue;
+            }
+            if (pt.y() > low.y())
+                low = pt;
+            if (pt.y() < high.y())
+                high = pt;
+            last = pt;
         }
+        flush();
         g.setPen(QPen(kInk, 1.2 * m_u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         g.drawPath(path);
         if (s.size() == 1 && !s.first().overRange)

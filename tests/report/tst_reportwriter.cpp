@@ -80,6 +80,8 @@ private slots:
     void existingFile();
     void units_data();
     void units();
+    void pageSizeFromLocale_data();
+    void pageSizeFromLocale();
 
 private:
     QString journal(const QString& name, const TestStream::Records& records);
@@ -110,6 +112,9 @@ void TestReportWriter::initTestCase()
     s.timedTest(0, 0, 70, 800.0);
     m_short = journal(QStringLiteral("short.csv"), s.take());
     QVERIFY(!m_short.isEmpty());
+    TestStream big; // 10^5 readings, one every 100 ms
+    big.timedTest(0, 0, 9999, 800.0, 2.0, 100);
+    QVERIFY(!journal(QStringLiteral("long.csv"), big.take()).isEmpty());
 }
 
 void TestReportWriter::asset_data()
@@ -291,6 +296,10 @@ void TestReportWriter::badInput_data()
         << (QStringList{QStringLiteral("--asset"), QStringLiteral("M3")} << kArgs) << 0
         << QStringList{QStringLiteral("10 min not reached"), QStringLiteral("INCOMPLETE"),
                        QStringLiteral("no PI")};
+    QTest::newRow("10^5 readings") << QStringLiteral("long.csv")
+                                   << (QStringList{QStringLiteral("--asset"), QStringLiteral("M3")} << kArgs)
+                                   << 0
+                                   << QStringList{QStringLiteral("100000 readings"), QStringLiteral("PASS")};
     QTest::newRow("missing journal") << QStringLiteral("nothere.csv")
                                      << QStringList{QStringLiteral("--asset"), QStringLiteral("M3")} << 2
                                      << QStringList{QStringLiteral("cannot read")};
@@ -382,6 +391,25 @@ void TestReportWriter::units()
     QFETCH(double, ohms);
     QFETCH(QString, expected);
     QCOMPARE(ReportWriter::ohmsText(ohms), expected);
+}
+
+void TestReportWriter::pageSizeFromLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("size");
+    QTest::newRow("United States") << QStringLiteral("en_US") << int(QPageSize::Letter);
+    QTest::newRow("Canada") << QStringLiteral("en_CA") << int(QPageSize::Letter);
+    QTest::newRow("Canada, French") << QStringLiteral("fr_CA") << int(QPageSize::Letter);
+    QTest::newRow("United Kingdom") << QStringLiteral("en_GB") << int(QPageSize::A4);
+    QTest::newRow("Germany") << QStringLiteral("de_DE") << int(QPageSize::A4);
+    QTest::newRow("C") << QStringLiteral("C") << int(QPageSize::A4);
+}
+
+void TestReportWriter::pageSizeFromLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, size);
+    QCOMPARE(int(ReportWriter::defaultPageSize(QLocale(locale)).id()), size);
 }
 
 QTEST_MAIN(TestReportWriter)

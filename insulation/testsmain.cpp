@@ -1,8 +1,12 @@
 // kx740r-tests: the insulation tests of a session journal as CSV on standard output, one line
-// per test, with marks, ratios, temperature correction and verdict. Exit status 0; 2 with one
-// line on standard error when the file cannot be read or an option is wrong.
+// per test, with marks, ratios, temperature correction and verdict; with --report a PDF report
+// of the tests of one asset instead. Exit status 0; 2 with one line on standard error when the
+// file cannot be read or written or an option is wrong.
 #include "csvline.h"
 #include "insulationcriteria.h"
+#include "reportdata.h"
+#include "reportjournal.h"
+#include "reportwriter.h"
 #include "temperaturecorrection.h"
 #include "testcsv.h"
 #include "testfinder.h"
@@ -11,8 +15,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -22,11 +29,34 @@ int fail(const QString& message)
     return 2;
 }
 
+bool wantsReport(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Only a report needs Qt Gui (fonts, PDF); it draws on no screen.
+    std::unique_ptr<QCoreApplication> application;
+    if (wantsReport(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Starting the platform may warn about the session (no XDG_RUNTIME_DIR); errors stay one line.
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        application = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("kx740r-tests"));
 
     QCommandLineParser parser;
@@ -54,7 +84,39 @@ int main(int argc, char* argv[])
         QStringLiteral("until"),
         QStringLiteral("Judge each test as it stood at this elapsed time and add the early PI estimate."),
         QStringLiteral("SECONDS"));
-    parser.addOptions({temperature, reference, ratedKv, winding, thermalClass, until});
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    QStringLiteral("Write a PDF report of the tests instead of CSV."),
+                                    QStringLiteral("OUT.pdf"));
+    const QCommandLineOption testList(
+        QStringLiteral("tests"),
+        QStringLiteral("Report these tests (numbers as in the CSV), e.g. 1,3,5; "
+                       "default every test."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption asset(QStringLiteral("asset"), QStringLiteral("The asset the report is for."),
+                                   QStringLiteral("NAME"));
+    const QCommandLineOption point(QStringLiteral("point"),
+                                   QStringLiteral("Test point of the next reported test (U-E, V-E, ...); "
+                                                  "repeat in the order of the tests."),
+                                   QStringLiteral("NAME"));
+    const QCommandLineOption location(QStringLiteral("location"), QStringLiteral("Where the asset is."),
+                                      QStringLiteral("TEXT"));
+    const QCommandLineOption operatorName(QStringLiteral("operator"), QStringLiteral("Who tested."),
+                                          QStringLiteral("NAME"));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("The tester's serial number or asset tag."),
+                                    QStringLiteral("TEXT"));
+    const QCommandLineOption notes(QStringLiteral("notes"), QStringLiteral("Notes for the report."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption ambient(QStringLiteral("ambient"),
+                                     QStringLiteral("Ambient temperature in \u00B0C."), QStringLiteral("C"));
+    const QCommandLineOption humidity(QStringLiteral("humidity"), QStringLiteral("Relative humidity in %."),
+                                      QStringLiteral("PERCENT"));
+    const QCommandLineOption pageSize(QStringLiteral("page-size"),
+                                      QStringLiteral("A4 or Letter; default from the locale."),
+                                      QStringLiteral("A4|Letter"));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing report."));
+    parser.addOptions({temperature, reference, ratedKv, winding, thermalClass, until, report, testList, asset,
+                       point, location, operatorName, serial, notes, ambient, humidity, pageSize, force});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -105,6 +167,80 @@ int main(int argc, char* argv[])
         untilSeconds = parser.value(until).toDouble(&ok);
         if (!ok || untilSeconds < 0.0)
             return fail(QStringLiteral("--until takes a number of seconds"));
+    }
+
+    if (parser.isSet(report)) {
+        ReportData data;
+        data.conditions = conditions;
+        if (!parser.isSet(asset) || parser.value(asset).trimmed().isEmpty())
+            return fail(QStringLiteral("--report needs --asset NAME"));
+        data.asset = parser.value(asset);
+        data.location = parser.value(location);
+        data.operatorName = parser.value(operatorName);
+        data.instrumentSerial = parser.value(serial);
+        data.notes = parser.value(notes);
+        if (parser.isSet(ambient)) {
+            data.ambientCelsius = parser.value(ambient).toDouble(&ok);
+            if (!ok)
+                return fail(QStringLiteral("--ambient takes a number of \u00B0C"));
+        }
+        if (parser.isSet(humidity)) {
+            data.humidityPercent = parser.value(humidity).toDouble(&ok);
+            if (!ok || data.humidityPercent < 0.0 || data.humidityPercent > 100.0)
+                return fail(QStringLiteral("--humidity takes a percentage 0..100"));
+        }
+        ReportWriter writer(data);
+        if (parser.isSet(pageSize)) {
+            const QString size = parser.value(pageSize).toLower();
+            if (size == QLatin1String("a4"))
+                writer.setPageSize(QPageSize(QPageSize::A4));
+            else if (size == QLatin1String("letter"))
+                writer.setPageSize(QPageSize(QPageSize::Letter));
+            else
+                return fail(QStringLiteral("--page-size is A4 or Letter"));
+        }
+        ReportJournal journal;
+        QString error;
+        if (!journal.read(args.first(), &error))
+            return fail(error);
+        const int count = journal.tests().size();
+        QVector<int> chosen;
+        if (parser.isSet(testList)) {
+            for (const QString& item : parser.value(testList).split(QLatin1Char(','))) {
+                const int n = item.trimmed().toInt(&ok);
+                if (!ok || n < 1 || n > count)
+                    return fail(QStringLiteral("--tests: \"%1\" is no test of the journal (1..%2)")
+                                    .arg(item)
+                                    .arg(count));
+                chosen << n;
+            }
+        } else {
+            for (int n = 1; n <= count; ++n)
+                chosen << n;
+        }
+        const QStringList points = parser.values(point);
+        if (points.size() > chosen.size())
+            return fail(
+                QStringLiteral("%1 --point names for %2 tests").arg(points.size()).arg(chosen.size()));
+        data.journalFileName = QFileInfo(args.first()).fileName();
+        for (int i = 0; i < chosen.size(); ++i) {
+            const int n = chosen.at(i);
+            ReportData::Point p =
+                ReportData::point(journal.tests().at(n - 1), n, points.value(i), conditions);
+            const ReportJournal::Lines& lines = journal.lines().at(n - 1);
+            p.journalSha256 = lines.sha256;
+            p.firstLine = lines.first;
+            p.lastLine = lines.last;
+            data.points << p;
+        }
+        ReportWriter filled(data);
+        filled.setPageSize(writer.pageSize());
+        const QString out = parser.value(report);
+        if (!filled.write(out, parser.isSet(force), &error))
+            return fail(QFileInfo::exists(out) && !parser.isSet(force)
+                            ? QStringLiteral("%1 exists (--force replaces it)").arg(out)
+                            : error);
+        return 0;
     }
 
     QFile file(args.first());

@@ -7,10 +7,10 @@ build_pkgs=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libhidapi-de
 # LibreOffice reads the exported workbooks back in the export tests, olefile checks their
 # container; clang-format is the format gate that runs before the tests; util-linux's prlimit
 # holds the demo to a tiny file size in the journal's full-disk test; the history tests use both
-# Qt SQL drivers and a throwaway PostgreSQL server; ccache keeps the compiled objects between
-# runs of the normal and the sanitizer build.
+# Qt SQL drivers and a throwaway PostgreSQL server; the report tests read their PDFs back;
+# ccache keeps the compiled objects between runs of the normal and the sanitizer build.
 test_pkgs=(python3-xlrd python3-olefile file libreoffice-calc-nogui clang-format util-linux ccache
-    libqt5sql5-sqlite libqt5sql5-psql postgresql)
+    libqt5sql5-sqlite libqt5sql5-psql postgresql poppler-utils qpdf)
 run_pkgs=()
 # The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer and sanitizer runtimes.
 fuzz_pkgs=(clang libclang-rt-14-dev)

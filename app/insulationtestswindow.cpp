@@ -112,7 +112,7 @@ InsulationTestsWindow::InsulationTestsWindow(TestFinder* finder, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_fileLabel);
     layout->addWidget(split);
-    resize(1100, 700);
+    resize(1000, 680);
 
     // Many records may come at once (a replay); the rows are built once they have.
     m_refreshTimer.setSingleShot(true);
@@ -381,6 +381,7 @@ void InsulationTestsWindow::refresh()
         m_list->item(i, ColEstimate)
             ->setToolTip(tr("An estimate from the readings so far, not a measurement."));
     }
+    m_list->resizeColumnsToContents();
     // A running test is followed unless the user chose another.
     const int running = m_finder->runningIndex();
     if (selected < 0 && count > 0)

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kLeft = 64;
 constexpr int kRight = 12;
-constexpr int kTop = 18;
+constexpr int kTop = 32;
 constexpr int kBottom = 34;
 
 const QString kMarkNames[4] = {QStringLiteral("15 s"), QStringLiteral("30 s"), QStringLiteral("1 min"),
@@ -184,7 +184,8 @@ void TestCurveView::paint(QPainter& painter, const QRect& area, const Data& data
                                  plot.top() + fm.ascent() + 8),
                          OhmsText::overRange());
 
-    // The marks, with the reading there.
+    // The marks, with the reading there; their names sit above the plot.
+    painter.setClipping(false);
     const int count = data.samples.size();
     for (int i = 0; i < 4; ++i) {
         const double seconds = TestMetrics::kMarks[i];
@@ -194,7 +195,11 @@ void TestCurveView::paint(QPainter& painter, const QRect& area, const Data& data
         painter.setPen(QPen(QColor(90, 90, 90), 1, Qt::DotLine));
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         painter.setPen(QColor(60, 60, 60));
-        painter.drawText(QPointF(x + 2, plot.top() - 4 + (i % 2 ? 0 : -0)), kMarkNames[i]);
+        // The last name stays inside the picture: to the left of a mark at the right edge.
+        const double nameX = x + 2 + fm.horizontalAdvance(kMarkNames[i]) > area.right()
+                                 ? x - 2 - fm.horizontalAdvance(kMarkNames[i])
+                                 : x + 2;
+        painter.drawText(QPointF(nameX, plot.top() - 4 - (i % 2) * fm.height()), kMarkNames[i]);
         const TestMetrics::Reading r = TestMetrics::readingAt(data.samples, count, seconds);
         if (r.hasValue()) {
             painter.setPen(Qt::NoPen);

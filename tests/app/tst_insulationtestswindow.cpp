@@ -3,6 +3,7 @@
 // the conditions kept beside the journal, and the curve drawn.
 #include "dmmchart.h"
 #include "insulationtestswindow.h"
+#include "modalwatcher.h"
 #include "ohmstext.h"
 #include "sessionconditions.h"
 #include "testcurveview.h"
@@ -15,11 +16,15 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(InsulationTest::End)
 
 namespace {
 
@@ -79,7 +84,8 @@ private slots:
     void conditionsChangeVerdict_data();
     void conditionsChangeVerdict();
     void conditionsKeptBesideJournal();
-    void linkCloseEndsTest();
+    void runningTestEnds_data();
+    void runningTestEnds();
     void curveDrawnOnItsAxis();
     void ohmsUnits_data();
     void ohmsUnits();
@@ -261,8 +267,18 @@ void TestInsulationTestsWindow::conditionsKeptBesideJournal()
     QVERIFY(!cell(again, 0, InsulationTestsWindow::ColDuration).contains(QStringLiteral("running")));
 }
 
-void TestInsulationTestsWindow::linkCloseEndsTest()
+void TestInsulationTestsWindow::runningTestEnds_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<InsulationTest::End>("end");
+    QTest::newRow("link closed") << QStringLiteral("close") << InsulationTest::End::LinkClosed;
+    QTest::newRow("resistance deleted") << QStringLiteral("delete") << InsulationTest::End::Cleared;
+}
+
+void TestInsulationTestsWindow::runningTestEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(InsulationTest::End, end);
     WindowFixture f;
     TestStream s;
     s.timedTest(0, 0, 40, 500.0);
@@ -270,8 +286,17 @@ void TestInsulationTestsWindow::linkCloseEndsTest()
     TestFinder* finder = f.window->testFinder();
     QCOMPARE(finder->tests().size(), 1);
     QVERIFY(finder->tests().first().running());
-    emit f.window->meter()->closed();
-    QCOMPARE(finder->tests().first().end, InsulationTest::End::LinkClosed);
+    if (how == QLatin1String("close")) {
+        emit f.window->meter()->closed();
+    } else {
+        ModalWatcher yes([](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->button(QMessageBox::Yes)->click();
+        });
+        f.find<QAction>("actionDelete")->trigger();
+        QCOMPARE(yes.seen(), 1);
+    }
+    QCOMPARE(finder->tests().first().end, end);
 }
 
 void TestInsulationTestsWindow::curveDrawnOnItsAxis()

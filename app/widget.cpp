@@ -17,6 +17,8 @@
 #include "savefiledialog.h"
 #include "sessionjournal.h"
 #include "tablefit.h"
+#include "testfinder.h"
+#include "testfindersink.h"
 #include "ui_widget.h"
 #include "version.h"
 #include "windowplacement.h"
@@ -258,6 +260,7 @@ void Widget::slotDmmOpened()
 
 void Widget::slotDmmClosed()
 {
+    m_testFinder->linkClosed();
     m_ui->actionConnect->setEnabled(true);
     m_ui->actionDisconnect->setEnabled(!m_ui->actionConnect->isEnabled());
 }

@@ -17,6 +17,7 @@ class DeviceSelector;
 class DMMChart;
 class DmmData;
 class HidBackend;
+class InsulationTestsWindow;
 class JournalReader;
 class JournalSink;
 class MyDmm;
@@ -25,6 +26,8 @@ class QMessageBox;
 class QTableView;
 class RecordTableModel;
 class SessionJournal;
+class TestFinder;
+class TestFinderSink;
 
 namespace Ui {
 class Widget;
@@ -59,8 +62,16 @@ public:
     // The journal of this run; empty until the first record is written.
     QString journalFile() const;
     void syncJournal();
+    // The tests found in the resistance records shown, live or replayed.
+    TestFinder* testFinder() const { return m_testFinder.get(); }
+    // Null until "Insulation tests…" opened it.
+    InsulationTestsWindow* insulationTestsWindow() const;
+    // The journal whose records are shown: the session opened, else this run's.
+    QString shownSessionFile() const;
 
 public slots:
+    // Opens the insulation tests window, or raises it when it is open.
+    void showInsulationTests();
     // Replays a session journal into the tables and charts, after asking when records are shown.
     void openSession(const QString& path);
 
@@ -157,4 +168,9 @@ private:
     std::unique_ptr<JournalSink> m_journalSink;
     // The notice that a table is full, while it is open.
     QPointer<QMessageBox> m_limitNotice;
+    std::unique_ptr<TestFinder> m_testFinder;
+    std::unique_ptr<TestFinderSink> m_testFinderSink;
+    QPointer<InsulationTestsWindow> m_testsWindow;
+    // The session opened last; empty while this run's records are shown.
+    QString m_openedSession;
 };

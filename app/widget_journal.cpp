@@ -8,6 +8,7 @@
 #include "dmmchart.h"
 #include "dmmdata.h"
 #include "filefailurebox.h"
+#include "insulationtestswindow.h"
 #include "journalentry.h"
 #include "journalformat.h"
 #include "journalreader.h"
@@ -15,6 +16,8 @@
 #include "sessiondropfilter.h"
 #include "sessionfilecheck.h"
 #include "sessionjournal.h"
+#include "testfinder.h"
+#include "testfindersink.h"
 #include "ui_widget.h"
 #include "widget.h"
 
@@ -38,6 +41,9 @@
 void Widget::initJournal()
 {
     m_journal = new SessionJournal(this);
+    m_testFinder = std::make_unique<TestFinder>();
+    m_testFinderSink = std::make_unique<TestFinderSink>(m_testFinder.get());
+    m_router.addSink(m_testFinderSink.get());
     connect(m_journal, &SessionJournal::failed, this, &Widget::slotJournalFailed);
     // Disconnect puts the journal on the disk; the next Connect tries a failed journal again.
     connect(m_dmm.get(), &MyDmm::closed, m_journal, &SessionJournal::sync);
@@ -99,6 +105,8 @@ void Widget::slotJournalFailed(const QString& reason)
 
 void Widget::clearKind(RecordKind kind)
 {
+    if (kind == RecordKind::Resistance)
+        m_testFinder->cleared(0);
     table(kind)->clearData();
     chartOf(kind)->clearPoints();
     m_chartSinks[pageOf(kind)]->cleared();
@@ -136,9 +144,16 @@ void Widget::openSession(const QString& path)
         clearKind(kind);
     }
 
+    m_testFinder->reset();
+
     JournalReader reader(&file);
     int loaded = 0;
     replayJournal(reader, &loaded);
+    // A test at the end of a journal is over: nothing more comes for it.
+    m_testFinder->finish();
+    m_openedSession = path;
+    if (m_testsWindow)
+        m_testsWindow->showSession(path);
     // This run's journal notes that the tables were emptied, as a Delete would; only now, so
     // that reopening this very journal does not read the notes.
     for (RecordKind kind : emptied)
@@ -234,6 +249,12 @@ void Widget::slotTableMenu(const QPoint& pos)
     copy->setObjectName(QStringLiteral("menuCopy"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(view->selectionModel() && view->selectionModel()->hasSelection());
+    QAction* tests = nullptr;
+    if (view == m_ui->tv) {
+        menu.addSeparator();
+        tests = menu.addAction(tr("Insulation tests\u2026"));
+        tests->setObjectName(QStringLiteral("menuInsulationTests"));
+    }
 
     QAction* chosen = menu.exec(view->viewport()->mapToGlobal(pos));
     if (chosen == open) {
@@ -245,6 +266,8 @@ void Widget::slotTableMenu(const QPoint& pos)
         exportCsv(view);
     } else if (chosen == copy) {
         copyRows(view);
+    } else if (chosen && chosen == tests) {
+        showInsulationTests();
     }
 }
 
@@ -315,13 +338,43 @@ void Widget::slotChartMenu(const QPoint& pos)
     logScale->setObjectName(QStringLiteral("menuLogScale"));
     logScale->setCheckable(true);
     logScale->setChecked(shown->isLogarithmic());
+    QAction* tests = nullptr;
+    if (shown == m_chart) {
+        tests = menu.addAction(tr("Insulation tests\u2026"));
+        tests->setObjectName(QStringLiteral("menuInsulationTests"));
+    }
     QAction* chosen = menu.exec(shown->mapToGlobal(pos));
     if (chosen == copy) {
         copyChartImage(shown);
     } else if (chosen == logScale) {
         shown->setLogarithmic(logScale->isChecked());
         saveChartScales();
+    } else if (chosen && chosen == tests) {
+        showInsulationTests();
     }
+}
+
+InsulationTestsWindow* Widget::insulationTestsWindow() const
+{
+    return m_testsWindow;
+}
+
+QString Widget::shownSessionFile() const
+{
+    return m_openedSession.isEmpty() ? journalFile() : m_openedSession;
+}
+
+void Widget::showInsulationTests()
+{
+    if (!m_testsWindow) {
+        m_testsWindow = new InsulationTestsWindow(m_testFinder.get(), this);
+        m_testsWindow->setJournalSource([this] { return shownSessionFile(); });
+        if (!m_openedSession.isEmpty())
+            m_testsWindow->showSession(m_openedSession);
+    }
+    m_testsWindow->show();
+    m_testsWindow->raise();
+    m_testsWindow->activateWindow();
 }
 
 void Widget::copyChartImage(DMMChart* shown)

@@ -1,0 +1,414 @@
+#include "insulationtestswindow.h"
+
+#include "ohmstext.h"
+#include "piestimate.h"
+#include "testcurveview.h"
+#include "testfinder.h"
+#include "testmetrics.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// A spin box whose lowest value stands for "not given".
+QDoubleSpinBox* optionalSpin(double low, double high, int decimals, const QString& suffix)
+{
+    auto* s = new QDoubleSpinBox;
+    s->setRange(low - 1.0, high);
+    s->setDecimals(decimals);
+    s->setSuffix(suffix);
+    s->setSpecialValueText(QObject::tr("not given"));
+    s->setValue(s->minimum());
+    return s;
+}
+
+double optionalValue(const QDoubleSpinBox* s)
+{
+    return s->value() <= s->minimum() ? SessionConditions::kUnset : s->value();
+}
+
+void setOptional(QDoubleSpinBox* s, double v)
+{
+    s->setValue(std::isnan(v) ? s->minimum() : v);
+}
+
+QString readingText(const TestMetrics::Reading& r)
+{
+    if (r.isOverRange())
+        return OhmsText::overRange();
+    return r.hasValue() ? OhmsText::format(r.ohms) : QString();
+}
+
+QString ratioText(const TestMetrics::Ratio& r)
+{
+    return r.valid ? QString::number(r.value, 'f', 2) : QString();
+}
+
+QString testerText(double v)
+{
+    return v > 0 ? QString::number(v, 'f', 2) : QString();
+}
+
+QString durationText(double seconds)
+{
+    const int s = int(seconds);
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+InsulationTestsWindow::InsulationTestsWindow(TestFinder* finder, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_finder(finder)
+{
+    setObjectName(QStringLiteral("insulationTestsWindow"));
+    setWindowTitle(tr("Insulation tests"));
+
+    m_fileLabel = new QLabel;
+    m_fileLabel->setObjectName(QStringLiteral("testsFile"));
+    m_fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_list = new QTableWidget(0, ColCount);
+    m_list->setObjectName(QStringLiteral("testsList"));
+    m_list->setHorizontalHeaderLabels({tr("Start"), tr("Voltage"), tr("Duration"), tr("15 s"), tr("30 s"),
+                                       tr("1 min"), tr("10 min"), tr("DAR"), tr("DAR15"), tr("PI"),
+                                       tr("Tester DAR"), tr("Tester PI"), tr("PI estimate"), tr("Factor"),
+                                       tr("1 min corrected"), tr("Verdict")});
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    connect(m_list, &QTableWidget::itemSelectionChanged, this, &InsulationTestsWindow::updateCurve);
+
+    m_curve = new TestCurveView;
+
+    auto* box = new QGroupBox(tr("Conditions"));
+    buildForm(box);
+
+    auto* lower = new QSplitter(Qt::Horizontal);
+    lower->addWidget(m_curve);
+    lower->addWidget(box);
+    lower->setStretchFactor(0, 3);
+    lower->setStretchFactor(1, 2);
+    auto* split = new QSplitter(Qt::Vertical);
+    split->addWidget(m_list);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_fileLabel);
+    layout->addWidget(split);
+    resize(1000, 680);
+
+    // Many records may come at once (a replay); the rows are built once they have.
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &InsulationTestsWindow::refresh);
+    for (auto signal : {&TestFinder::testStarted, &TestFinder::testUpdated, &TestFinder::testEnded})
+        connect(m_finder, signal, this, &InsulationTestsWindow::scheduleRefresh);
+
+    showConditions();
+    updateFileLabel();
+    refresh();
+}
+
+void InsulationTestsWindow::buildForm(QWidget* box)
+{
+    m_asset = new QLineEdit;
+    m_asset->setObjectName(QStringLiteral("conditionAsset"));
+    m_testPoint = new QComboBox;
+    m_testPoint->setObjectName(QStringLiteral("conditionTestPoint"));
+    m_testPoint->setEditable(true);
+    m_testPoint->addItem(QString());
+    m_testPoint->addItems(SessionConditions::testPoints());
+    m_ratedKv = new QDoubleSpinBox;
+    m_ratedKv->setObjectName(QStringLiteral("conditionRatedKv"));
+    m_ratedKv->setRange(0.0, 100.0);
+    m_ratedKv->setDecimals(2);
+    m_ratedKv->setSuffix(tr(" kV"));
+    m_ratedKv->setSpecialValueText(tr("not given"));
+    m_winding = new QComboBox;
+    m_winding->setObjectName(QStringLiteral("conditionWinding"));
+    for (auto w : {InsulationCriteria::Winding::Old, InsulationCriteria::Winding::Form,
+                   InsulationCriteria::Winding::Random})
+        m_winding->addItem(InsulationCriteria::windingName(w));
+    m_thermalClass = new QComboBox;
+    m_thermalClass->setObjectName(QStringLiteral("conditionClass"));
+    m_thermalClass->addItems({tr("not given"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("F"),
+                              QStringLiteral("H")});
+    m_insulationTemp = optionalSpin(TemperatureCorrection::kMinCelsius, TemperatureCorrection::kMaxCelsius, 1,
+                                    QStringLiteral(" \u00B0C"));
+    m_insulationTemp->setObjectName(QStringLiteral("conditionInsulationTemp"));
+    m_ambientTemp = optionalSpin(-40.0, 80.0, 1, QStringLiteral(" \u00B0C"));
+    m_ambientTemp->setObjectName(QStringLiteral("conditionAmbientTemp"));
+    m_humidity = optionalSpin(0.0, 100.0, 0, QStringLiteral(" %"));
+    m_humidity->setObjectName(QStringLiteral("conditionHumidity"));
+    m_reference = new QComboBox;
+    m_reference->setObjectName(QStringLiteral("conditionReference"));
+    m_reference->addItems({QStringLiteral("40 \u00B0C"), QStringLiteral("20 \u00B0C")});
+    m_notes = new QPlainTextEdit;
+    m_notes->setObjectName(QStringLiteral("conditionNotes"));
+    m_notes->setMaximumHeight(60);
+    m_saveError = new QLabel;
+    m_saveError->setObjectName(QStringLiteral("conditionsError"));
+    m_saveError->setWordWrap(true);
+    m_saveError->hide();
+
+    auto* form = new QFormLayout(box);
+    form->addRow(tr("Asset"), m_asset);
+    form->addRow(tr("Test point"), m_testPoint);
+    form->addRow(tr("Rated voltage"), m_ratedKv);
+    form->addRow(tr("Winding"), m_winding);
+    form->addRow(tr("Thermal class"), m_thermalClass);
+    form->addRow(tr("Insulation temperature"), m_insulationTemp);
+    form->addRow(tr("Ambient temperature"), m_ambientTemp);
+    form->addRow(tr("Humidity"), m_humidity);
+    form->addRow(tr("Reference"), m_reference);
+    form->addRow(tr("Notes"), m_notes);
+    form->addRow(m_saveError);
+
+    connect(m_asset, &QLineEdit::textEdited, this, &InsulationTestsWindow::takeConditions);
+    connect(m_testPoint, &QComboBox::currentTextChanged, this, &InsulationTestsWindow::takeConditions);
+    for (QDoubleSpinBox* s : {m_ratedKv, m_insulationTemp, m_ambientTemp, m_humidity})
+        connect(s, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                &InsulationTestsWindow::takeConditions);
+    for (QComboBox* c : {m_winding, m_thermalClass, m_reference})
+        connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &InsulationTestsWindow::takeConditions);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, &InsulationTestsWindow::takeConditions);
+}
+
+void InsulationTestsWindow::showConditions()
+{
+    m_filling = true;
+    m_asset->setText(m_conditions.asset);
+    m_testPoint->setCurrentText(m_conditions.testPoint);
+    m_ratedKv->setValue(m_conditions.ratedKv);
+    m_winding->setCurrentIndex(static_cast<int>(m_conditions.winding));
+    m_thermalClass->setCurrentIndex(static_cast<int>(m_conditions.thermalClass));
+    setOptional(m_insulationTemp, m_conditions.insulationCelsius);
+    setOptional(m_ambientTemp, m_conditions.ambientCelsius);
+    setOptional(m_humidity, m_conditions.humidityPercent);
+    m_reference->setCurrentIndex(m_conditions.referenceCelsius == 20.0 ? 1 : 0);
+    if (m_notes->toPlainText() != m_conditions.notes)
+        m_notes->setPlainText(m_conditions.notes);
+    m_filling = false;
+}
+
+void InsulationTestsWindow::takeConditions()
+{
+    if (m_filling)
+        return;
+    SessionConditions c;
+    c.asset = m_asset->text();
+    c.testPoint = m_testPoint->currentText();
+    c.ratedKv = m_ratedKv->value();
+    c.winding = static_cast<InsulationCriteria::Winding>(m_winding->currentIndex());
+    c.thermalClass = static_cast<InsulationCriteria::ThermalClass>(m_thermalClass->currentIndex());
+    c.insulationCelsius = optionalValue(m_insulationTemp);
+    c.ambientCelsius = optionalValue(m_ambientTemp);
+    c.humidityPercent = optionalValue(m_humidity);
+    c.referenceCelsius = m_reference->currentIndex() == 1 ? 20.0 : 40.0;
+    c.notes = m_notes->toPlainText();
+    if (c == m_conditions)
+        return;
+    m_conditions = c;
+    saveConditions();
+    refresh();
+}
+
+void InsulationTestsWindow::setConditions(const SessionConditions& conditions)
+{
+    m_conditions = conditions;
+    showConditions();
+    saveConditions();
+    refresh();
+}
+
+void InsulationTestsWindow::saveConditions()
+{
+    if (m_journalPath.isEmpty())
+        return;
+    QString error;
+    const bool ok = m_conditions.save(SessionConditions::pathFor(m_journalPath), &error);
+    m_saveError->setVisible(!ok);
+    m_saveError->setText(ok ? QString() : tr("The conditions cannot be kept (%1).").arg(error));
+}
+
+void InsulationTestsWindow::setJournalPath(const QString& path)
+{
+    if (path == m_journalPath)
+        return;
+    const bool first = m_journalPath.isEmpty();
+    m_journalPath = path;
+    updateFileLabel();
+    if (path.isEmpty())
+        return;
+    if (first && !QFileInfo::exists(SessionConditions::pathFor(path))) {
+        // The journal of this run has just begun: what was entered belongs to it.
+        if (!(m_conditions == SessionConditions()))
+            saveConditions();
+        return;
+    }
+    reloadConditions();
+}
+
+void InsulationTestsWindow::setJournalSource(std::function<QString()> source)
+{
+    m_journalSource = std::move(source);
+    refresh();
+}
+
+void InsulationTestsWindow::showSession(const QString& path)
+{
+    m_journalPath = path;
+    updateFileLabel();
+    reloadConditions();
+}
+
+void InsulationTestsWindow::reloadConditions()
+{
+    bool ok = true;
+    QString error;
+    m_conditions = SessionConditions::load(SessionConditions::pathFor(m_journalPath), &ok, &error);
+    m_saveError->setVisible(!ok);
+    m_saveError->setText(ok ? QString() : tr("The conditions cannot be read (%1).").arg(error));
+    showConditions();
+    refresh();
+}
+
+void InsulationTestsWindow::updateFileLabel()
+{
+    m_fileLabel->setText(m_journalPath.isEmpty()
+                             ? tr("Session: no journal yet")
+                             : tr("Session: %1").arg(QFileInfo(m_journalPath).fileName()));
+    m_fileLabel->setToolTip(m_journalPath);
+}
+
+void InsulationTestsWindow::scheduleRefresh()
+{
+    m_refreshTimer.start();
+}
+
+QStringList InsulationTestsWindow::rowTexts(int index, QString* verdictTip) const
+{
+    const InsulationTest& test = m_finder->tests().at(index);
+    const TestMetrics m = TestMetrics::compute(test);
+    const InsulationCriteria::Conditions conditions = m_conditions.criteria();
+    QStringList t;
+    t << test.startTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    t << (test.presetVoltage > 0 ? QStringLiteral("%1 V").arg(test.presetVoltage) : tr("stored"));
+    t << durationText(m.durationSeconds) + (test.running() ? tr(" running") : QString());
+    t << readingText(m.r15) << readingText(m.r30) << readingText(m.r60) << readingText(m.r600);
+    t << ratioText(m.dar) << ratioText(m.dar15) << ratioText(m.pi);
+    t << testerText(m.testerDar) << testerText(m.testerPi);
+    QString estimate;
+    if (test.running()) {
+        const PiEstimate e =
+            PiEstimate::estimate(test.samples, test.samples.size(), m.r60.hasValue() ? m.r60.ohms : 0.0);
+        if (e.valid)
+            estimate = QStringLiteral("%1 %2 (%3\u2013%4)")
+                           .arg(PiEstimate::label())
+                           .arg(e.pi, 0, 'f', 2)
+                           .arg(e.piLow, 0, 'f', 2)
+                           .arg(e.piHigh, 0, 'f', 2);
+    }
+    t << estimate;
+    const TemperatureCorrection& correction = conditions.correction;
+    if (correction.isValid()) {
+        t << QStringLiteral("%1 (to %2 \u00B0C)")
+                 .arg(correction.factor(), 0, 'f', 3)
+                 .arg(correction.reference());
+        t << (m.r60.isOverRange() ? OhmsText::overRange()
+              : m.r60.hasValue()  ? OhmsText::format(correction.correct(m.r60.ohms))
+                                  : QString());
+    } else {
+        t << QString() << QString();
+    }
+    const InsulationCriteria::Verdict v = InsulationCriteria::judge(test, m, conditions);
+    QString verdict = v.text();
+    if (!v.applied.isEmpty())
+        verdict += QStringLiteral(" [%1]").arg(v.applied.join(QStringLiteral("; ")));
+    t << verdict;
+    QStringList tip;
+    tip << v.reasons << v.notes;
+    if (!v.piBand.isEmpty())
+        tip << tr("PI rule of thumb: %1").arg(v.piBand);
+    if (!v.darBand.isEmpty())
+        tip << tr("DAR rule of thumb: %1").arg(v.darBand);
+    tip << m.disagreements;
+    *verdictTip = tip.join(QLatin1Char('\n'));
+    return t;
+}
+
+void InsulationTestsWindow::refresh()
+{
+    m_refreshTimer.stop();
+    if (m_journalSource) {
+        const QString path = m_journalSource();
+        if (!path.isEmpty() && path != m_journalPath)
+            setJournalPath(path);
+    }
+    const int selected = m_list->currentRow();
+    const int count = m_finder->tests().size();
+    m_list->setRowCount(count);
+    for (int i = 0; i < count; ++i) {
+        QString tip;
+        const QStringList texts = rowTexts(i, &tip);
+        for (int c = 0; c < ColCount; ++c) {
+            QTableWidgetItem* item = m_list->item(i, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                m_list->setItem(i, c, item);
+            }
+            item->setText(texts.value(c));
+        }
+        m_list->item(i, ColVerdict)->setToolTip(tip);
+        m_list->item(i, ColEstimate)
+            ->setToolTip(tr("An estimate from the readings so far, not a measurement."));
+    }
+    m_list->resizeColumnsToContents();
+    // A running test is followed unless the user chose another.
+    const int running = m_finder->runningIndex();
+    if (selected < 0 && count > 0)
+        m_list->selectRow(running >= 0 ? running : count - 1);
+    updateCurve();
+}
+
+void InsulationTestsWindow::updateCurve()
+{
+    TestCurveView::Data data;
+    const int row = m_list->currentRow();
+    if (row >= 0 && row < m_finder->tests().size()) {
+        const InsulationTest& test = m_finder->tests().at(row);
+        data.samples = test.samples;
+        data.running = test.running();
+        const InsulationCriteria::Conditions c = m_conditions.criteria();
+        if (c.ratedKv > 0.0) {
+            // The minimum holds at 40 °C; drawn at the temperature of the readings.
+            const TemperatureCorrection to40 = c.correction.to(40.0);
+            const double minimum = InsulationCriteria::minimumMegaohms(c.winding, c.ratedKv) * 1e6;
+            data.minimumOhms = to40.isValid() ? minimum / to40.factor() : minimum;
+        }
+        if (data.running) {
+            const TestMetrics m = TestMetrics::compute(test);
+            data.estimate =
+                PiEstimate::estimate(test.samples, test.samples.size(), m.r60.hasValue() ? m.r60.ohms : 0.0);
+        }
+    }
+    m_curve->setData(data);
+}

@@ -1,0 +1,372 @@
+// The insulation tests window on a real main window: opened from the context menus, fed the
+// simulator's frames through the window's own road, judged by the conditions the user enters,
+// the conditions kept beside the journal, and the curve drawn.
+#include "dmmchart.h"
+#include "insulationtestswindow.h"
+#include "modalwatcher.h"
+#include "ohmstext.h"
+#include "sessionconditions.h"
+#include "testcurveview.h"
+#include "testfinder.h"
+#include "testmetrics.h"
+#include "teststream.h"
+#include "windowfixture.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(InsulationTest::End)
+
+namespace {
+
+void chooseFromNextMenu(const QString& actionName, bool* found)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, actionName, found]() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto* action = menu->findChild<QAction*>(actionName);
+        *found = action != nullptr;
+        if (!action) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    timer->start();
+}
+
+void deliverAll(WindowFixture& f, TestStream::Records records)
+{
+    for (auto& r : records)
+        f.deliver(r.release());
+}
+
+QString cell(InsulationTestsWindow* w, int row, int column)
+{
+    return w->list()->item(row, column)->text();
+}
+
+QString readingText(const TestMetrics::Reading& r)
+{
+    return r.isOverRange() ? OhmsText::overRange() : r.hasValue() ? OhmsText::format(r.ohms) : QString();
+}
+
+QString ratioText(const TestMetrics::Ratio& r)
+{
+    return r.valid ? QString::number(r.value, 'f', 2) : QString();
+}
+
+} // namespace
+
+class TestInsulationTestsWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menuOpensOneWindow_data();
+    void menuOpensOneWindow();
+    void simulatorTestsListed();
+    void runningTestShowsEstimate();
+    void conditionsChangeVerdict_data();
+    void conditionsChangeVerdict();
+    void conditionsKeptBesideJournal();
+    void runningTestEnds_data();
+    void runningTestEnds();
+    void curveDrawnOnItsAxis();
+    void ohmsUnits_data();
+    void ohmsUnits();
+};
+
+void TestInsulationTestsWindow::menuOpensOneWindow_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("resistance table") << QStringLiteral("tv");
+    QTest::newRow("resistance chart") << QStringLiteral("chart");
+}
+
+void TestInsulationTestsWindow::menuOpensOneWindow()
+{
+    QFETCH(QString, source);
+    WindowFixture f;
+    QWidget* widget = f.window->findChild<QWidget*>(source);
+    QVERIFY(widget);
+    InsulationTestsWindow* first = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        bool found = false;
+        chooseFromNextMenu(QStringLiteral("menuInsulationTests"), &found);
+        emit widget->customContextMenuRequested(QPoint(10, 10));
+        QVERIFY(found);
+        InsulationTestsWindow* w = f.window->insulationTestsWindow();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isWindow());
+        QVERIFY(!w->isModal());
+        if (round == 0)
+            first = w;
+        QCOMPARE(w, first);
+    }
+    QCOMPARE(f.window->findChildren<InsulationTestsWindow*>().size(), 1);
+}
+
+void TestInsulationTestsWindow::simulatorTestsListed()
+{
+    WindowFixture f;
+    f.window->showInsulationTests();
+    InsulationTestsWindow* w = f.window->insulationTestsWindow();
+    deliverAll(f, TestStream::scenario(QStringLiteral("insulation")));
+    w->refresh();
+
+    // The same frames through a finder of their own.
+    TestFinder own;
+    for (const auto& r : TestStream::scenario(QStringLiteral("insulation")))
+        own.addRecord(*r);
+    QVERIFY(own.tests().size() > 0);
+    QCOMPARE(w->list()->rowCount(), own.tests().size());
+    for (int i = 0; i < own.tests().size(); ++i) {
+        const TestMetrics m = TestMetrics::compute(own.tests().at(i));
+        QCOMPARE(cell(w, i, InsulationTestsWindow::ColR15), readingText(m.r15));
+        QCOMPARE(cell(w, i, InsulationTestsWindow::ColR30), readingText(m.r30));
+        QCOMPARE(cell(w, i, InsulationTestsWindow::ColR60), readingText(m.r60));
+        QCOMPARE(cell(w, i, InsulationTestsWindow::ColR600), readingText(m.r600));
+        QCOMPARE(cell(w, i, InsulationTestsWindow::ColDar), ratioText(m.dar));
+        QCOMPARE(cell(w, i, InsulationTestsWindow::ColDar15), ratioText(m.dar15));
+        QCOMPARE(cell(w, i, InsulationTestsWindow::ColPi), ratioText(m.pi));
+    }
+    // The full test of the scenario: every mark and ratio there, as the tester's own.
+    const TestMetrics m = TestMetrics::compute(own.tests().first());
+    QVERIFY(m.r600.hasValue());
+    QVERIFY(m.pi.valid);
+    QVERIFY(!cell(w, 0, InsulationTestsWindow::ColTesterPi).isEmpty());
+    QVERIFY(m.disagreements.isEmpty());
+}
+
+void TestInsulationTestsWindow::runningTestShowsEstimate()
+{
+    WindowFixture f;
+    f.window->showInsulationTests();
+    InsulationTestsWindow* w = f.window->insulationTestsWindow();
+    // Three minutes into the scenario's 10-minute test.
+    TestStream::Records records = TestStream::scenario(QStringLiteral("insulation"));
+    const QDateTime cut = TestStream::base().addSecs(180);
+    TestStream::Records first;
+    for (auto& r : records) {
+        if (r->receiveTime() <= cut)
+            first.push_back(std::move(r));
+    }
+    deliverAll(f, std::move(first));
+    // The finder's signals reach the window through its zero-time timer.
+    QCoreApplication::processEvents();
+    QCOMPARE(w->list()->rowCount(), 1);
+    QVERIFY(cell(w, 0, InsulationTestsWindow::ColDuration).endsWith(QStringLiteral("running")));
+    QVERIFY2(cell(w, 0, InsulationTestsWindow::ColEstimate).startsWith(PiEstimate::label()),
+             qPrintable(cell(w, 0, InsulationTestsWindow::ColEstimate)));
+    QVERIFY(cell(w, 0, InsulationTestsWindow::ColPi).isEmpty());
+    QVERIFY(w->curve()->data().running);
+    QVERIFY(w->curve()->data().estimate.valid);
+}
+
+void TestInsulationTestsWindow::conditionsChangeVerdict_data()
+{
+    QTest::addColumn<int>("thermalClass");
+    QTest::addColumn<double>("ratedKv");
+    QTest::addColumn<QString>("verdict");
+    // A 10-minute test with PI 1.7 at 800 MΩ (1 min), read at 40 °C.
+    QTest::newRow("nothing entered") << 0 << 0.0 << QStringLiteral("incomplete:");
+    QTest::newRow("class A passes PI 1.7") << 1 << 6.6 << QStringLiteral("pass");
+    QTest::newRow("class F fails PI 1.7") << 3 << 6.6 << QStringLiteral("fail:pi below 2.0 (class F)");
+}
+
+void TestInsulationTestsWindow::conditionsChangeVerdict()
+{
+    QFETCH(int, thermalClass);
+    QFETCH(double, ratedKv);
+    QFETCH(QString, verdict);
+    WindowFixture f;
+    TestStream s;
+    s.timedTest(0, 0, 600, 800.0, 1.7);
+    s.blank(601000);
+    deliverAll(f, s.take());
+    f.window->showInsulationTests();
+    InsulationTestsWindow* w = f.window->insulationTestsWindow();
+    QCOMPARE(w->list()->rowCount(), 1);
+    const QString before = cell(w, 0, InsulationTestsWindow::ColVerdict);
+    QVERIFY(before.startsWith(QStringLiteral("incomplete:")));
+
+    // Entered as the user does: each change is judged at once.
+    w->findChild<QDoubleSpinBox*>(QStringLiteral("conditionInsulationTemp"))->setValue(40.0);
+    w->findChild<QDoubleSpinBox*>(QStringLiteral("conditionRatedKv"))->setValue(ratedKv);
+    w->findChild<QComboBox*>(QStringLiteral("conditionClass"))->setCurrentIndex(thermalClass);
+    const QString after = cell(w, 0, InsulationTestsWindow::ColVerdict);
+    QVERIFY2(after.startsWith(verdict), qPrintable(after));
+    QCOMPARE(cell(w, 0, InsulationTestsWindow::ColFactor), QStringLiteral("1.000 (to 40 \u00B0C)"));
+    if (verdict == QLatin1String("pass"))
+        QVERIFY2(after.contains(QStringLiteral("polarization index")), qPrintable(after)); // criteria named
+}
+
+void TestInsulationTestsWindow::conditionsKeptBesideJournal()
+{
+    WindowFixture source;
+    TestStream s;
+    s.timedTest(0, 0, 70, 500.0);
+    s.blank(71000);
+    deliverAll(source, s.take());
+    source.window->syncJournal();
+    const QString journal = source.window->journalFile();
+    QVERIFY(!journal.isEmpty());
+    source.window->showInsulationTests();
+    InsulationTestsWindow* w = source.window->insulationTestsWindow();
+    QCOMPARE(w->journalPath(), journal);
+
+    SessionConditions entered;
+    entered.asset = QStringLiteral("motor 3");
+    entered.testPoint = QStringLiteral("U\u2013E");
+    entered.ratedKv = 6.6;
+    entered.winding = InsulationCriteria::Winding::Form;
+    entered.thermalClass = InsulationCriteria::ThermalClass::F;
+    entered.insulationCelsius = 30.0;
+    entered.ambientCelsius = 22.5;
+    entered.humidityPercent = 65.0;
+    entered.referenceCelsius = 20.0;
+    entered.notes = QStringLiteral("after cleaning");
+    w->setConditions(entered);
+    const QString kept = SessionConditions::pathFor(journal);
+    QVERIFY(QFileInfo::exists(kept));
+    bool ok = false;
+    QCOMPARE(SessionConditions::load(kept, &ok), entered);
+    QVERIFY(ok);
+    const QString verdict = cell(w, 0, InsulationTestsWindow::ColVerdict);
+
+    // Another run reopens the session: the same tests, conditions and verdict.
+    WindowFixture reopened;
+    reopened.window->openSession(journal);
+    reopened.window->showInsulationTests();
+    InsulationTestsWindow* again = reopened.window->insulationTestsWindow();
+    QCOMPARE(again->conditions(), entered);
+    QCOMPARE(again->findChild<QComboBox*>(QStringLiteral("conditionTestPoint"))->currentText(),
+             entered.testPoint);
+    QCOMPARE(again->findChild<QComboBox*>(QStringLiteral("conditionReference"))->currentIndex(), 1);
+    QVERIFY(again->findChild<QLabel*>(QStringLiteral("testsFile"))
+                ->text()
+                .contains(QFileInfo(journal).fileName()));
+    QCOMPARE(again->list()->rowCount(), 1);
+    QCOMPARE(cell(again, 0, InsulationTestsWindow::ColVerdict), verdict);
+    QVERIFY(!cell(again, 0, InsulationTestsWindow::ColDuration).contains(QStringLiteral("running")));
+}
+
+void TestInsulationTestsWindow::runningTestEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<InsulationTest::End>("end");
+    QTest::newRow("link closed") << QStringLiteral("close") << InsulationTest::End::LinkClosed;
+    QTest::newRow("resistance deleted") << QStringLiteral("delete") << InsulationTest::End::Cleared;
+}
+
+void TestInsulationTestsWindow::runningTestEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(InsulationTest::End, end);
+    WindowFixture f;
+    TestStream s;
+    s.timedTest(0, 0, 40, 500.0);
+    deliverAll(f, s.take());
+    TestFinder* finder = f.window->testFinder();
+    QCOMPARE(finder->tests().size(), 1);
+    QVERIFY(finder->tests().first().running());
+    if (how == QLatin1String("close")) {
+        emit f.window->meter()->closed();
+    } else {
+        ModalWatcher yes([](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->button(QMessageBox::Yes)->click();
+        });
+        f.find<QAction>("actionDelete")->trigger();
+        QCOMPARE(yes.seen(), 1);
+    }
+    QCOMPARE(finder->tests().first().end, end);
+}
+
+void TestInsulationTestsWindow::curveDrawnOnItsAxis()
+{
+    TestCurveView::Data data;
+    for (int t = 1; t <= 600; t += 2) {
+        InsulationTest::Sample s;
+        s.seconds = t;
+        s.ohms = 1e9 * std::pow(t / 60.0, 0.3);
+        data.samples << s;
+    }
+    // Over range at the end: a tick at the top edge, not a value.
+    InsulationTest::Sample over;
+    over.seconds = 601;
+    over.ohms = std::nan("");
+    over.overRange = true;
+    data.samples << over;
+    data.minimumOhms = 1e8;
+
+    const QRect area(0, 0, 640, 400);
+    QImage image(area.size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    TestCurveView::paint(painter, area, data);
+    painter.end();
+
+    const TestCurveView::Axis axis = TestCurveView::axisFor(data);
+    const QRectF plot = TestCurveView::plotRect(area);
+    QVERIFY(axis.logLow <= 8.0 && axis.logHigh >= 9.0 + 0.3);
+    auto isRed = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100; };
+    auto isBlue = [](QRgb c) { return qBlue(c) > 130 && qRed(c) < 80; };
+    // The minimum line lies on the row the axis puts 100 MΩ at.
+    const int y = qRound(TestCurveView::yOf(axis, plot, 1e8));
+    int red = 0;
+    for (int x = int(plot.left()) + 1; x < int(plot.right()); ++x)
+        red += isRed(image.pixel(x, y)) || isRed(image.pixel(x, y - 1)) || isRed(image.pixel(x, y + 1));
+    QVERIFY2(red > plot.width() / 3, qPrintable(QString::number(red)));
+    // The curve's ink inside the plot, where the 1-minute reading is.
+    const int x60 = qRound(TestCurveView::xOf(axis, plot, 60.0));
+    const int y60 = qRound(TestCurveView::yOf(axis, plot, 1e9));
+    QVERIFY(plot.contains(QPointF(x60, y60)));
+    bool ink = false;
+    for (int dy = -3; dy <= 3 && !ink; ++dy)
+        ink = isBlue(image.pixel(x60, y60 + dy));
+    QVERIFY(ink);
+    // The over-range tick at the top edge.
+    const int xOver = qRound(TestCurveView::xOf(axis, plot, 601.0));
+    bool tick = false;
+    for (int dx = -1; dx <= 1 && !tick; ++dx)
+        tick = isBlue(image.pixel(xOver + dx, int(plot.top()) + 3));
+    QVERIFY(tick);
+}
+
+void TestInsulationTestsWindow::ohmsUnits_data()
+{
+    QTest::addColumn<double>("ohms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ohms") << 470.0 << QStringLiteral("470 \u03a9");
+    QTest::newRow("kilo") << 12300.0 << QStringLiteral("12.3 k\u03a9");
+    QTest::newRow("mega") << 5.0e6 << QStringLiteral("5.00 M\u03a9");
+    QTest::newRow("giga") << 2.36e9 << QStringLiteral("2.36 G\u03a9");
+    QTest::newRow("tera") << 1.5e13 << QStringLiteral("15.0 T\u03a9");
+    QTest::newRow("over range") << std::nan("") << QStringLiteral("OL");
+}
+
+void TestInsulationTestsWindow::ohmsUnits()
+{
+    QFETCH(double, ohms);
+    QFETCH(QString, text);
+    QCOMPARE(OhmsText::format(ohms), text);
+}
+
+QTEST_MAIN(TestInsulationTestsWindow)
+#include "tst_insulationtestswindow.moc"

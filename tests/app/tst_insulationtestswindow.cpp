@@ -3,6 +3,7 @@
 // the conditions kept beside the journal, and the curve drawn.
 #include "dmmchart.h"
 #include "insulationtestswindow.h"
+#include "menuchooser.h"
 #include "modalwatcher.h"
 #include "ohmstext.h"
 #include "sessionconditions.h"
@@ -27,28 +28,6 @@
 Q_DECLARE_METATYPE(InsulationTest::End)
 
 namespace {
-
-void chooseFromNextMenu(const QString& actionName, bool* found)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, actionName, found]() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        auto* action = menu->findChild<QAction*>(actionName);
-        *found = action != nullptr;
-        if (!action) {
-            menu->close();
-            return;
-        }
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    timer->start();
-}
 
 void deliverAll(WindowFixture& f, TestStream::Records records)
 {

@@ -1,5 +1,10 @@
 #include "insulationtestswindow.h"
 
+#include "filefailurebox.h"
+#include "reportjournal.h"
+#include "reportwriter.h"
+#include "savefiledialog.h"
+
 #include "ohmstext.h"
 #include "piestimate.h"
 #include "testcurveview.h"
@@ -15,7 +20,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -87,7 +98,7 @@ InsulationTestsWindow::InsulationTestsWindow(TestFinder* finder, QWidget* parent
                                        tr("Tester DAR"), tr("Tester PI"), tr("PI estimate"), tr("Factor"),
                                        tr("1 min corrected"), tr("Verdict")});
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
@@ -109,8 +120,28 @@ InsulationTestsWindow::InsulationTestsWindow(TestFinder* finder, QWidget* parent
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
 
+    // Who signs the report and with what instrument; the rest comes from the conditions.
+    m_operator = new QLineEdit;
+    m_operator->setObjectName(QStringLiteral("edtOperator"));
+    m_operator->setPlaceholderText(tr("Operator"));
+    m_serial = new QLineEdit;
+    m_serial->setObjectName(QStringLiteral("edtSerial"));
+    m_serial->setPlaceholderText(tr("Serial number or asset tag"));
+    auto* report = new QPushButton(tr("Report\u2026"));
+    report->setObjectName(QStringLiteral("btnReport"));
+    connect(report, &QPushButton::clicked, this, &InsulationTestsWindow::saveReport);
+    auto* print = new QPushButton(tr("Print\u2026"));
+    print->setObjectName(QStringLiteral("btnPrint"));
+    connect(print, &QPushButton::clicked, this, &InsulationTestsWindow::printReport);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_fileLabel, 1);
+    top->addWidget(m_operator);
+    top->addWidget(m_serial);
+    top->addWidget(report);
+    top->addWidget(print);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_fileLabel);
+    layout->addLayout(top);
     layout->addWidget(split);
     resize(1000, 680);
 
@@ -411,4 +442,90 @@ void InsulationTestsWindow::updateCurve()
         }
     }
     m_curve->setData(data);
+}
+
+bool InsulationTestsWindow::reportData(ReportData* data, QString* error) const
+{
+    const QVector<InsulationTest>& tests = m_finder->tests();
+    QVector<int> chosen;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
+        chosen << index.row();
+    std::sort(chosen.begin(), chosen.end());
+    if (chosen.isEmpty()) {
+        for (int i = 0; i < tests.size(); ++i)
+            chosen << i;
+    }
+    if (chosen.isEmpty()) {
+        *error = tr("There is no test to report.");
+        return false;
+    }
+    // The journal names the lines each test came from; a live test not yet written has none.
+    ReportJournal journal;
+    QString journalError;
+    const bool fromJournal = !m_journalPath.isEmpty() && journal.read(m_journalPath, &journalError);
+
+    *data = ReportData();
+    data->asset = m_conditions.asset;
+    data->notes = m_conditions.notes;
+    data->operatorName = m_operator->text();
+    data->instrumentSerial = m_serial->text();
+    data->ambientCelsius = m_conditions.ambientCelsius;
+    data->humidityPercent = m_conditions.humidityPercent;
+    data->conditions = m_conditions.criteria();
+    data->journalFileName = QFileInfo(m_journalPath).fileName();
+    for (int row : chosen) {
+        if (row < 0 || row >= tests.size())
+            continue;
+        const InsulationTest& test = tests.at(row);
+        ReportData::Point point = ReportData::point(test, row + 1, m_conditions.testPoint, data->conditions);
+        for (int j = 0; fromJournal && j < journal.tests().size(); ++j) {
+            const InsulationTest& same = journal.tests().at(j);
+            if (same.presetVoltage == test.presetVoltage &&
+                qAbs(same.startTime.msecsTo(test.startTime)) <= 1000) {
+                point.journalSha256 = journal.lines().at(j).sha256;
+                point.firstLine = journal.lines().at(j).first;
+                point.lastLine = journal.lines().at(j).last;
+                break;
+            }
+        }
+        data->points << point;
+    }
+    return true;
+}
+
+void InsulationTestsWindow::saveReport()
+{
+    ReportData data;
+    QString error;
+    if (!reportData(&data, &error)) {
+        QMessageBox::information(this, QString(), error);
+        return;
+    }
+    // The dialog itself asks before a file is replaced.
+    const QString path = SaveFileDialog::getSaveFileName(this, tr("Save report"), tr("PDF document (*.pdf)"),
+                                                         QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+    ReportWriter writer(data);
+    writer.setPageSize(ReportWriter::defaultPageSize(QLocale()));
+    if (!writer.write(path, true, &error))
+        FileFailureBox::warn(this, path, error);
+}
+
+void InsulationTestsWindow::printReport()
+{
+    ReportData data;
+    QString error;
+    if (!reportData(&data, &error)) {
+        QMessageBox::information(this, QString(), error);
+        return;
+    }
+    QPrinter printer;
+    printer.setPageSize(ReportWriter::defaultPageSize(QLocale()));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The report keeps its own margins.
+    printer.setFullPage(true);
+    ReportWriter(data).paint(&printer);
 }

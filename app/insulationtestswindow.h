@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insulationcriteria.h"
+#include "reportdata.h"
 #include "sessionconditions.h"
 
 #include <QTimer>
@@ -63,6 +64,14 @@ public:
     // As if the user had entered them; saved beside the journal.
     void setConditions(const SessionConditions& conditions);
 
+    // The report of the selected tests (all tests when none is selected), with the journal
+    // lines each came from when the journal holds it. False with the reason when there is
+    // nothing to report.
+    bool reportData(ReportData* data, QString* error) const;
+    // Asks where, then writes the PDF; told when it fails.
+    void saveReport();
+    void printReport();
+
     QTableWidget* list() const { return m_list; }
     TestCurveView* curve() const { return m_curve; }
 
@@ -101,4 +110,6 @@ private:
     QComboBox* m_reference = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QLabel* m_saveError = nullptr;
+    QLineEdit* m_operator = nullptr;
+    QLineEdit* m_serial = nullptr;
 };

@@ -15,13 +15,19 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -63,6 +69,7 @@ private slots:
     void conditionsChangeVerdict_data();
     void conditionsChangeVerdict();
     void conditionsKeptBesideJournal();
+    void reportOfSelectedTest();
     void runningTestEnds_data();
     void runningTestEnds();
     void curveDrawnOnItsAxis();
@@ -244,6 +251,50 @@ void TestInsulationTestsWindow::conditionsKeptBesideJournal()
     QCOMPARE(again->list()->rowCount(), 1);
     QCOMPARE(cell(again, 0, InsulationTestsWindow::ColVerdict), verdict);
     QVERIFY(!cell(again, 0, InsulationTestsWindow::ColDuration).contains(QStringLiteral("running")));
+}
+
+void TestInsulationTestsWindow::reportOfSelectedTest()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is needed to read the report back");
+    WindowFixture f;
+    TestStream s;
+    s.timedTest(0, 0, 70, 500.0);
+    s.blank(71000);
+    deliverAll(f, s.take());
+    f.window->syncJournal();
+    f.window->showInsulationTests();
+    InsulationTestsWindow* w = f.window->insulationTestsWindow();
+    SessionConditions entered;
+    entered.asset = QStringLiteral("Feed pump \u00d63");
+    entered.testPoint = QStringLiteral("V\u2013E");
+    w->setConditions(entered);
+    w->findChild<QLineEdit*>(QStringLiteral("edtOperator"))->setText(QStringLiteral("A. Tester"));
+    w->list()->selectRow(0);
+
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("pump"));
+    ModalWatcher save([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            ModalWatcher::acceptFileDialog(dialog, typed);
+    });
+    w->findChild<QPushButton*>(QStringLiteral("btnReport"))->click();
+    QCOMPARE(save.seen(), 1);
+
+    // The suffix is added; the document names the asset, the point, the operator and the
+    // journal lines the test came from.
+    const QString pdf = typed + QStringLiteral(".pdf");
+    QVERIFY(QFileInfo::exists(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& want : {entered.asset, entered.testPoint, QStringLiteral("A. Tester"),
+                                QFileInfo(f.window->journalFile()).fileName()})
+        QVERIFY2(words.contains(want), qPrintable(want));
+    // The test was matched with its lines in the journal, so their hash is printed.
+    QVERIFY(words.contains(QStringLiteral("sha256sum")));
+    QVERIFY(!words.contains(QStringLiteral("Not from a journal.")));
 }
 
 void TestInsulationTestsWindow::runningTestEnds_data()

@@ -26,6 +26,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSplitter>
 #include <QTableWidget>
@@ -502,8 +503,16 @@ void InsulationTestsWindow::saveReport()
         return;
     }
     // The dialog itself asks before a file is replaced.
-    const QString path = SaveFileDialog::getSaveFileName(this, tr("Save report"), tr("PDF document (*.pdf)"),
-                                                         QStringLiteral("pdf"));
+    // Named after the asset and the day of the first test, without characters a file name
+    // cannot hold.
+    QString name = data.asset.isEmpty() ? tr("insulation test") : data.asset;
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("-"));
+    const QDate day = data.points.first().test.startTime.date();
+    if (day.isValid())
+        name += QLatin1Char(' ') + day.toString(Qt::ISODate);
+    const QString path =
+        SaveFileDialog::getSaveFileName(this, tr("Save report"), tr("PDF document (*.pdf)"),
+                                        QStringLiteral("pdf"), name + QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
     ReportWriter writer(data);

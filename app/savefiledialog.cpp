@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 QString SaveFileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
-                                        const QString& defaultSuffix)
+                                        const QString& defaultSuffix, const QString& defaultName)
 {
     QFileDialog dialog(parent, caption, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -12,6 +12,8 @@ QString SaveFileDialog::getSaveFileName(QWidget* parent, const QString& caption,
     // Qt's own dialog adds the suffix before it asks about overwriting; a platform dialog
     // that ignores it is caught up with below.
     dialog.setDefaultSuffix(defaultSuffix);
+    if (!defaultName.isEmpty())
+        dialog.selectFile(defaultName);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();

@@ -266,7 +266,7 @@ void TestInsulationTestsWindow::reportOfSelectedTest()
     f.window->showInsulationTests();
     InsulationTestsWindow* w = f.window->insulationTestsWindow();
     SessionConditions entered;
-    entered.asset = QStringLiteral("Feed pump \u00d63");
+    entered.asset = QStringLiteral("Feed pump \u00d63/B");
     entered.testPoint = QStringLiteral("V\u2013E");
     w->setConditions(entered);
     w->findChild<QLineEdit*>(QStringLiteral("edtOperator"))->setText(QStringLiteral("A. Tester"));
@@ -274,12 +274,18 @@ void TestInsulationTestsWindow::reportOfSelectedTest()
 
     QTemporaryDir dir;
     const QString typed = dir.filePath(QStringLiteral("pump"));
+    QString offered;
     ModalWatcher save([&](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
             ModalWatcher::acceptFileDialog(dialog, typed);
+        }
     });
     w->findChild<QPushButton*>(QStringLiteral("btnReport"))->click();
     QCOMPARE(save.seen(), 1);
+    // Offered: the asset, with no character a file name cannot hold, and the test's day.
+    const QString day = f.window->insulationTestsWindow()->list()->item(0, 0)->text().left(10);
+    QCOMPARE(offered, QStringLiteral("Feed pump \u00d63-B %1.pdf").arg(day));
 
     // The suffix is added; the document names the asset, the point, the operator and the
     // journal lines the test came from.

@@ -211,8 +211,10 @@ void TestKx740rTests::badInput_data()
             if (i % 3 == 1 || l.at(i).isEmpty())
                 continue;
             damaged += i == 40 ? l.at(i).left(30) + "\n" : l.at(i) + '\n';
-            if (i == 60)
-                damaged += QByteArray("\x00\xff\xfe binary\n", 13);
+            if (i == 60) {
+                static const char binary[] = "\x00\xff\xfe binary\n";
+                damaged += QByteArray(binary, sizeof(binary) - 1);
+            }
         }
         QTest::newRow("gaps and cut lines") << damaged << judged
                                             << QStringList{"rows=1", "duration_s=70.0",

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -128,6 +129,11 @@ InsulationTestsWindow::InsulationTestsWindow(TestFinder* finder, QWidget* parent
     m_serial = new QLineEdit;
     m_serial->setObjectName(QStringLiteral("edtSerial"));
     m_serial->setPlaceholderText(tr("Serial number or asset tag"));
+    connect(m_operator, &QLineEdit::editingFinished, this, [this] {
+        if (!m_settingsFile.isEmpty())
+            QSettings(m_settingsFile, QSettings::IniFormat)
+                .setValue(QStringLiteral("report/operator"), m_operator->text());
+    });
     auto* report = new QPushButton(tr("Report\u2026"));
     report->setObjectName(QStringLiteral("btnReport"));
     connect(report, &QPushButton::clicked, this, &InsulationTestsWindow::saveReport);
@@ -443,6 +449,20 @@ void InsulationTestsWindow::updateCurve()
         }
     }
     m_curve->setData(data);
+}
+
+InsulationTestsWindow::~InsulationTestsWindow()
+{
+    // The line edit loses its focus while the children go, after this window's members: it
+    // must not call back into them.
+    m_operator->disconnect(this);
+}
+
+void InsulationTestsWindow::setSettingsFile(const QString& path)
+{
+    m_settingsFile = path;
+    const QSettings kept(path, QSettings::IniFormat);
+    m_operator->setText(kept.value(QStringLiteral("report/operator")).toString());
 }
 
 bool InsulationTestsWindow::reportData(ReportData* data, QString* error) const

@@ -48,6 +48,7 @@ public:
     };
 
     explicit InsulationTestsWindow(TestFinder* finder, QWidget* parent = nullptr);
+    ~InsulationTestsWindow() override;
 
     // The journal whose tests are shown. Its conditions are read when it has them; a first
     // journal of a live run takes the conditions already entered.
@@ -68,6 +69,9 @@ public:
     // lines each came from when the journal holds it. False with the reason when there is
     // nothing to report.
     bool reportData(ReportData* data, QString* error) const;
+    // Where the operator's name is remembered between runs (an INI file of the program's own).
+    void setSettingsFile(const QString& path);
+
     // Asks where, then writes the PDF; told when it fails.
     void saveReport();
     void printReport();
@@ -112,4 +116,5 @@ private:
     QLabel* m_saveError = nullptr;
     QLineEdit* m_operator = nullptr;
     QLineEdit* m_serial = nullptr;
+    QString m_settingsFile;
 };

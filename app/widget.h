@@ -120,6 +120,8 @@ private:
     void clearKind(RecordKind kind);
     bool disconnectToOpen();
     void saveChartScales();
+    // The program's own settings beside options.xml (chart scales, the report's operator).
+    QString viewSettingsPath() const;
     void restoreChartScales();
     void replayJournal(JournalReader& reader, int* loaded);
     void copyRows(QTableView* view);

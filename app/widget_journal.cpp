@@ -369,6 +369,7 @@ void Widget::showInsulationTests()
     if (!m_testsWindow) {
         m_testsWindow = new InsulationTestsWindow(m_testFinder.get(), this);
         m_testsWindow->setJournalSource([this] { return shownSessionFile(); });
+        m_testsWindow->setSettingsFile(viewSettingsPath());
         if (!m_openedSession.isEmpty())
             m_testsWindow->showSession(m_openedSession);
     }

@@ -59,6 +59,11 @@ void Widget::saveSettings()
         FileFailureBox::warn(this, path, reason);
 }
 
+QString Widget::viewSettingsPath() const
+{
+    return chartScalesPath(m_settingsDir);
+}
+
 void Widget::saveChartScales()
 {
     QSettings view(chartScalesPath(m_settingsDir), QSettings::IniFormat);

@@ -301,6 +301,16 @@ void TestInsulationTestsWindow::reportOfSelectedTest()
     // The test was matched with its lines in the journal, so their hash is printed.
     QVERIFY(words.contains(QStringLiteral("sha256sum")));
     QVERIFY(!words.contains(QStringLiteral("Not from a journal.")));
+
+    // The operator's name is kept for the next run of the program.
+    auto* name = w->findChild<QLineEdit*>(QStringLiteral("edtOperator"));
+    emit name->editingFinished();
+    WindowFixture next;
+    next.window->setSettingsDirectory(f.settingsDir.path());
+    next.window->showInsulationTests();
+    QCOMPARE(
+        next.window->insulationTestsWindow()->findChild<QLineEdit*>(QStringLiteral("edtOperator"))->text(),
+        QStringLiteral("A. Tester"));
 }
 
 void TestInsulationTestsWindow::runningTestEnds_data()

@@ -1,7 +1,7 @@
 #include "insulationtestswindow.h"
 
 #include "filefailurebox.h"
-#include "reportjournal.h"
+#include "journaltests.h"
 #include "reportwriter.h"
 #include "savefiledialog.h"
 
@@ -481,7 +481,7 @@ bool InsulationTestsWindow::reportData(ReportData* data, QString* error) const
         return false;
     }
     // The journal names the lines each test came from; a live test not yet written has none.
-    ReportJournal journal;
+    JournalTests journal;
     QString journalError;
     const bool fromJournal = !m_journalPath.isEmpty() && journal.read(m_journalPath, &journalError);
 

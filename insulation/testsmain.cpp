@@ -4,8 +4,8 @@
 // file cannot be read or written or an option is wrong.
 #include "csvline.h"
 #include "insulationcriteria.h"
+#include "journaltests.h"
 #include "reportdata.h"
-#include "reportjournal.h"
 #include "reportwriter.h"
 #include "temperaturecorrection.h"
 #include "testcsv.h"
@@ -199,7 +199,7 @@ int main(int argc, char* argv[])
             else
                 return fail(QStringLiteral("--page-size is A4 or Letter"));
         }
-        ReportJournal journal;
+        JournalTests journal;
         QString error;
         if (!journal.read(args.first(), &error))
             return fail(error);
@@ -227,7 +227,7 @@ int main(int argc, char* argv[])
             const int n = chosen.at(i);
             ReportData::Point p =
                 ReportData::point(journal.tests().at(n - 1), n, points.value(i), conditions);
-            const ReportJournal::Lines& lines = journal.lines().at(n - 1);
+            const JournalTests::Lines& lines = journal.lines().at(n - 1);
             p.journalSha256 = lines.sha256;
             p.firstLine = lines.first;
             p.lastLine = lines.last;

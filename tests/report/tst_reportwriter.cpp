@@ -1,7 +1,7 @@
 // Reports written by kx740r-tests from journals made by the program's journal writer from the
 // simulator's frames, read back as a reader would: pdftotext, pdfinfo, pdffonts, qpdf --check
 // and a page rendered by pdftoppm.
-#include "reportjournal.h"
+#include "journaltests.h"
 #include "reportwriter.h"
 #include "teststream.h"
 
@@ -140,7 +140,7 @@ void TestReportWriter::asset()
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
 
-    ReportJournal journal;
+    JournalTests journal;
     QString error;
     QVERIFY(journal.read(m_insulation, &error));
     QCOMPARE(journal.tests().size(), 3);

@@ -9,7 +9,7 @@
 // can name them and their SHA-256. Lines are split at line feeds (journals write no line break
 // inside a field); each is read as the journal reader reads it and fed to a TestFinder. A
 // test's lines run from the first to the last line that gave it a reading.
-class ReportJournal
+class JournalTests
 {
 public:
     struct Lines

@@ -1,4 +1,4 @@
-#include "reportjournal.h"
+#include "journaltests.h"
 
 #include "csvline.h"
 #include "journalentry.h"
@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-bool ReportJournal::read(const QString& path, QString* error)
+bool JournalTests::read(const QString& path, QString* error)
 {
     m_tests.clear();
     m_lines.clear();

@@ -1,8 +1,10 @@
 // kx740r-tests: the insulation tests of a session journal as CSV on standard output, one line
 // per test, with marks, ratios, temperature correction and verdict; with --report a PDF report
-// of the tests of one asset instead. Exit status 0; 2 with one line on standard error when the
-// file cannot be read or written or an option is wrong.
+// of the tests of one asset instead; with --save, --import or --history the history of the
+// asset (see HistoryCommand). Exit status 0; 2 with one line on standard error when the file
+// cannot be read or written or an option is wrong.
 #include "csvline.h"
+#include "historycommand.h"
 #include "insulationcriteria.h"
 #include "journaltests.h"
 #include "reportdata.h"
@@ -89,14 +91,17 @@ int main(int argc, char* argv[])
                                     QStringLiteral("OUT.pdf"));
     const QCommandLineOption testList(
         QStringLiteral("tests"),
-        QStringLiteral("Report these tests (numbers as in the CSV), e.g. 1,3,5; "
+        QStringLiteral("Report or save these tests (numbers as in the CSV), e.g. 1,3,5; "
                        "default every test."),
         QStringLiteral("LIST"));
-    const QCommandLineOption asset(QStringLiteral("asset"), QStringLiteral("The asset the report is for."),
+    const QCommandLineOption asset(QStringLiteral("asset"),
+                                   QStringLiteral("The asset the report is for; with --save or --import "
+                                                  "SITE/ASSET in the history."),
                                    QStringLiteral("NAME"));
     const QCommandLineOption point(QStringLiteral("point"),
                                    QStringLiteral("Test point of the next reported test (U-E, V-E, ...); "
-                                                  "repeat in the order of the tests."),
+                                                  "repeat in the order of the tests. With --save or "
+                                                  "--import the test point to save under."),
                                    QStringLiteral("NAME"));
     const QCommandLineOption location(QStringLiteral("location"), QStringLiteral("Where the asset is."),
                                       QStringLiteral("TEXT"));
@@ -115,13 +120,40 @@ int main(int argc, char* argv[])
                                       QStringLiteral("A4 or Letter; default from the locale."),
                                       QStringLiteral("A4|Letter"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing report."));
-    parser.addOptions({temperature, reference, ratedKv, winding, thermalClass, until, report, testList, asset,
-                       point, location, operatorName, serial, notes, ambient, humidity, pageSize, force});
+    const QCommandLineOption save(QStringLiteral("save"),
+                                  QStringLiteral("Save the tests of the journal to the history under "
+                                                 "--asset SITE/ASSET --point NAME."));
+    const QCommandLineOption importFolder(
+        QStringLiteral("import"),
+        QStringLiteral("Save the tests of every session journal in FOLDER to the history under "
+                       "--asset SITE/ASSET --point NAME, skipping those saved before."),
+        QStringLiteral("FOLDER"));
+    const QCommandLineOption history(
+        QStringLiteral("history"), QStringLiteral("Print the tests saved under a test point, oldest first."),
+        QStringLiteral("SITE/ASSET/POINT"));
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("The history: sqlite:PATH or postgresql://user@host:port/db; "
+                       "default the file in the user's data folder."),
+        QStringLiteral("URL"));
+    const QCommandLineOption progress(QStringLiteral("progress"),
+                                      QStringLiteral("With --import, a line per test as it is saved."));
+    parser.addOptions({temperature, reference,    ratedKv, winding,  thermalClass, until,
+                       report,      testList,     asset,   point,    location,     operatorName,
+                       serial,      notes,        ambient, humidity, pageSize,     force,
+                       save,        importFolder, history, database, progress});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
-    if (args.size() != 1)
+    const int historyActions = int(parser.isSet(save)) + int(parser.isSet(importFolder)) +
+                               int(parser.isSet(history)) + int(parser.isSet(report));
+    if (historyActions > 1)
+        return fail(QStringLiteral("--save, --import, --history and --report go one at a time"));
+    const bool withJournal = !parser.isSet(importFolder) && !parser.isSet(history);
+    if (withJournal && args.size() != 1)
         return fail(QStringLiteral("give one journal file (see --help)"));
+    if (!withJournal && !args.isEmpty())
+        return fail(QStringLiteral("--import and --history take no journal file"));
 
     InsulationCriteria::Conditions conditions;
     bool ok = false;
@@ -167,6 +199,76 @@ int main(int argc, char* argv[])
         untilSeconds = parser.value(until).toDouble(&ok);
         if (!ok || untilSeconds < 0.0)
             return fail(QStringLiteral("--until takes a number of seconds"));
+    }
+
+    if (parser.isSet(save) || parser.isSet(importFolder) || parser.isSet(history)) {
+        HistoryCommand::Options o;
+        o.action = parser.isSet(save)           ? HistoryCommand::Action::Save
+                   : parser.isSet(importFolder) ? HistoryCommand::Action::Import
+                                                : HistoryCommand::Action::List;
+        o.journal = args.value(0);
+        o.folder = parser.value(importFolder);
+        o.historyPath = parser.value(history);
+        o.asset = parser.value(asset);
+        const QStringList points = parser.values(point);
+        if (points.size() > 1)
+            return fail(QStringLiteral("one --point to save under"));
+        o.point = points.value(0);
+        o.database = parser.value(database);
+        o.progress = parser.isSet(progress);
+        o.operatorName = parser.value(operatorName);
+        o.instrumentSerial = parser.value(serial);
+        if (parser.isSet(testList) && !parser.isSet(save))
+            return fail(QStringLiteral("--tests goes with --save or --report"));
+        if (parser.isSet(testList)) {
+            for (const QString& item : parser.value(testList).split(QLatin1Char(','))) {
+                const int n = item.trimmed().toInt(&ok);
+                if (!ok || n < 1)
+                    return fail(QStringLiteral("--tests: \"%1\" is no test number").arg(item));
+                o.tests << n;
+            }
+        }
+        // What is given here overrides what was kept beside each journal.
+        SessionConditions given;
+        if (parser.isSet(ambient)) {
+            given.ambientCelsius = parser.value(ambient).toDouble(&ok);
+            if (!ok)
+                return fail(QStringLiteral("--ambient takes a number of \u00B0C"));
+        }
+        if (parser.isSet(humidity)) {
+            given.humidityPercent = parser.value(humidity).toDouble(&ok);
+            if (!ok || given.humidityPercent < 0.0 || given.humidityPercent > 100.0)
+                return fail(QStringLiteral("--humidity takes a percentage 0..100"));
+        }
+        const bool setTemperature = parser.isSet(temperature), setReference = parser.isSet(reference),
+                   setRated = parser.isSet(ratedKv), setWinding = parser.isSet(winding),
+                   setClass = parser.isSet(thermalClass), setNotes = parser.isSet(notes),
+                   setAmbient = parser.isSet(ambient), setHumidity = parser.isSet(humidity);
+        const double insulationC = conditions.correction.temperature();
+        const QString notesText = parser.value(notes);
+        o.conditionsEdit = [=](SessionConditions* c) {
+            if (setTemperature)
+                c->insulationCelsius = insulationC;
+            if (setReference)
+                c->referenceCelsius = referenceC;
+            if (setRated)
+                c->ratedKv = conditions.ratedKv;
+            if (setWinding)
+                c->winding = conditions.winding;
+            if (setClass)
+                c->thermalClass = conditions.thermalClass;
+            if (setNotes)
+                c->notes = notesText;
+            if (setAmbient)
+                c->ambientCelsius = given.ambientCelsius;
+            if (setHumidity)
+                c->humidityPercent = given.humidityPercent;
+        };
+        QFile out;
+        QFile err;
+        if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
+            return 1;
+        return HistoryCommand::run(o, &out, &err);
     }
 
     if (parser.isSet(report)) {

@@ -552,14 +552,32 @@ struct TreeNode
     qint64 id = 0;
     qint64 parent = 0;
     QString name;
-    int testCount = 0;
+    QString folded; // the name case-folded once, so that sorting does not fold it again per comparison
 };
 
+// Case-insensitive first, then exact, so that names differing in case only keep one order.
 bool byKey(const TreeNode& a, const TreeNode& b)
 {
-    if (int c = a.name.compare(b.name, Qt::CaseInsensitive))
-        return c < 0;
+    if (a.folded != b.folded)
+        return a.folded < b.folded;
     return a.name < b.name;
+}
+
+// Where the children of each parent lie in a list sorted by parent.
+using Ranges = QHash<qint64, std::pair<int, int>>;
+
+Ranges rangesOf(const QVector<TreeNode>& nodes)
+{
+    Ranges ranges;
+    ranges.reserve(nodes.size());
+    for (int first = 0; first < nodes.size();) {
+        int last = first + 1;
+        while (last < nodes.size() && nodes[last].parent == nodes[first].parent)
+            ++last;
+        ranges.insert(nodes[first].parent, {first, last});
+        first = last;
+    }
+    return ranges;
 }
 
 } // namespace
@@ -571,7 +589,7 @@ QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
     if (!ready())
         return rows;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    // Three flat reads instead of one join: each name crosses the driver once.
+    // Flat reads of each level instead of one join: each name crosses the driver once.
     const auto read = [&](const QString& sql, QVector<TreeNode>* nodes) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -580,21 +598,20 @@ QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
             m_error = error;
             return false;
         }
-        const bool counted = q.record().count() > 3;
         while (q.next()) {
             TreeNode n;
             n.id = q.value(0).toLongLong();
             n.parent = q.value(1).toLongLong();
             n.name = q.value(2).toString();
-            if (counted)
-                n.testCount = q.value(3).toInt();
+            n.folded = n.name.toCaseFolded();
             nodes->append(n);
         }
         // The engine orders by parent id (the same on both); names are sorted here, within each
         // parent, because the engines' collations differ.
         for (auto first = nodes->begin(); first != nodes->end();) {
-            auto last = std::find_if(first, nodes->end(),
-                                     [&](const TreeNode& n) { return n.parent != first->parent; });
+            auto last = first + 1;
+            while (last != nodes->end() && last->parent == first->parent)
+                ++last;
             std::sort(first, last, byKey);
             first = last;
         }
@@ -603,18 +620,25 @@ QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
     QVector<TreeNode> sites, assets, points;
     if (!read(QStringLiteral("SELECT id, 0, name FROM sites"), &sites) ||
         !read(QStringLiteral("SELECT id, site_id, name FROM assets ORDER BY site_id"), &assets) ||
-        !read(QStringLiteral(
-                  "SELECT p.id, p.asset_id, p.name, COALESCE(c.n, 0) FROM test_points p LEFT JOIN"
-                  " (SELECT point_id, COUNT(*) AS n FROM tests GROUP BY point_id) c ON c.point_id = p.id"
-                  " ORDER BY p.asset_id"),
-              &points))
+        !read(QStringLiteral("SELECT id, asset_id, name FROM test_points ORDER BY asset_id"), &points))
         return rows;
-    QHash<qint64, QVector<int>> assetsOf;
-    QHash<qint64, QVector<int>> pointsOf;
-    for (int i = 0; i < assets.size(); ++i)
-        assetsOf[assets[i].parent].append(i);
-    for (int i = 0; i < points.size(); ++i)
-        pointsOf[points[i].parent].append(i);
+    // Counted apart: joined to every point, the count would be looked up 10^4 times for the few
+    // points that have tests.
+    QHash<qint64, int> counts;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        HistoryError error;
+        if (!HistorySql::run(q, QStringLiteral("SELECT point_id, COUNT(*) FROM tests GROUP BY point_id"), {},
+                             &error)) {
+            m_error = error;
+            return rows;
+        }
+        while (q.next())
+            counts.insert(q.value(0).toLongLong(), q.value(1).toInt());
+    }
+    const Ranges assetsOf = rangesOf(assets);
+    const Ranges pointsOf = rangesOf(points);
 
     const QString needle = filter.trimmed();
     const auto matches = [&](const TreeNode& n) {
@@ -623,20 +647,20 @@ QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
     rows.reserve(points.size() + assets.size() / 8 + 1);
     for (const TreeNode& site : sites) {
         const bool siteMatches = matches(site);
-        const QVector<int> siteAssets = assetsOf.value(site.id);
-        if (siteAssets.isEmpty() && siteMatches)
+        const std::pair<int, int> siteAssets = assetsOf.value(site.id, {0, 0});
+        if (siteAssets.first == siteAssets.second && siteMatches)
             rows.append({site.id, site.name, 0, QString(), 0, QString(), 0});
-        for (int a : siteAssets) {
+        for (int a = siteAssets.first; a < siteAssets.second; ++a) {
             const TreeNode& asset = assets[a];
             const bool assetMatches = siteMatches || matches(asset);
-            const QVector<int> assetPoints = pointsOf.value(asset.id);
-            if (assetPoints.isEmpty() && assetMatches)
+            const std::pair<int, int> assetPoints = pointsOf.value(asset.id, {0, 0});
+            if (assetPoints.first == assetPoints.second && assetMatches)
                 rows.append({site.id, site.name, asset.id, asset.name, 0, QString(), 0});
-            for (int p : assetPoints) {
+            for (int p = assetPoints.first; p < assetPoints.second; ++p) {
                 const TreeNode& point = points[p];
                 if (assetMatches || matches(point))
-                    rows.append(
-                        {site.id, site.name, asset.id, asset.name, point.id, point.name, point.testCount});
+                    rows.append({site.id, site.name, asset.id, asset.name, point.id, point.name,
+                                 counts.value(point.id)});
             }
         }
     }

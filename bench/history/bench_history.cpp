@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,7 +20,10 @@
 
 namespace {
 
-constexpr int kLineRateReadings = 9000; // 10 minutes at about 15 lines a second
+// The tester sends a live frame every 500 ms (the simulator's line rate): 1,200 readings in 10
+// minutes. A denser stream of 15 a second is measured beside it.
+constexpr int kLineRateReadings = 1200;
+constexpr int kDenseReadings = 9000;
 constexpr int kTrendTests = 1000;
 constexpr int kTreeSites = 100;
 constexpr int kAssetsPerSite = 100; // 10^4 assets
@@ -171,7 +175,7 @@ void run(const char* engine, const HistoryConnection& c)
     std::vector<HistoryTest> full;
     for (int i = 0; i < sizeTests; ++i)
         full.push_back(makeTest(i, kLineRateReadings));
-    print(engine, "save one 10-minute test (9,000 readings)", measure(sizeTests, [&](int i) {
+    print(engine, "save one 10-minute test (1,200 readings)", measure(sizeTests, [&](int i) {
               if (db.save(where, full[size_t(i)]) != HistoryDatabase::SaveOutcome::Saved)
                   std::printf("save failed: %s\n", qPrintable(db.lastError().message));
           }));
@@ -179,10 +183,18 @@ void run(const char* engine, const HistoryConnection& c)
     if (c.engine == HistoryConnection::Engine::SQLite) {
         db.close(); // checkpoints the WAL into the file
         const double bytes = QFileInfo(c.sqlitePath).size();
-        std::printf("%-10s database size per saved 10-minute test: %.0f kB (%d tests, %.1f MB)\n", engine,
-                    bytes / sizeTests / 1024, sizeTests, bytes / 1e6);
+        std::printf("%-10s database size per saved 10-minute test: %.0f kB (%d tests of 1,200 readings, "
+                    "%.2f MB)\n",
+                    engine, bytes / sizeTests / 1024, sizeTests, bytes / 1e6);
         db.open(c);
     }
+    std::vector<HistoryTest> dense;
+    for (int i = 0; i < sizeTests; ++i)
+        dense.push_back(makeTest(1000 + i, kDenseReadings));
+    print(engine, "save one 10-minute test (9,000 readings)", measure(sizeTests, [&](int i) {
+              if (db.save(where, dense[size_t(i)]) != HistoryDatabase::SaveOutcome::Saved)
+                  std::printf("save failed: %s\n", qPrintable(db.lastError().message));
+          }));
 
     // The trend of a test point with 1,000 tests.
     const HistoryPath trendPoint{"Plant", "Motor 4", "V–E"};
@@ -205,8 +217,14 @@ void run(const char* engine, const HistoryConnection& c)
               if (fresh.tree().size() < kTreeSites * kAssetsPerSite * kPointsPerAsset)
                   std::printf("tree short\n");
           }));
+    print(engine, "open the database alone", measure(10, [&](int) {
+              HistoryDatabase fresh;
+              fresh.open(c);
+          }));
     HistoryDatabase reader;
     reader.open(c);
+    print(engine, "read the tree of an open database (10^4 assets)",
+          measure(10, [&](int) { reader.tree(); }));
     print(engine, "tree with a search filter (10^4 assets)",
           measure(10, [&](int) { reader.tree("motor 42"); }));
 }
@@ -216,9 +234,12 @@ void run(const char* engine, const HistoryConnection& c)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    // bench_history [FOLDER]: the SQLite file is kept in FOLDER to look into afterwards.
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QFile::remove(folder + "/history.sqlite");
     HistoryConnection sqlite;
-    HistoryConnection::parse("sqlite:" + dir.filePath("history.sqlite"), &sqlite, nullptr);
+    HistoryConnection::parse("sqlite:" + folder + "/history.sqlite", &sqlite, nullptr);
     run("SQLite", sqlite);
 
     const QString pg = QString::fromLocal8Bit(qgetenv("KX_TEST_PG"));

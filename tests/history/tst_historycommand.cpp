@@ -234,6 +234,10 @@ void TstHistoryCommand::commandLines_data()
         << none << QStringList{"@journal", "--save", "--asset",    "Plant/Motor 3",
                                "--point",  "U-E",    "--database", "mysql://kx@host/db"}
         << 2 << none << "--database:";
+    QTest::newRow("a server that is not there")
+        << none << QStringList{"@journal", "--save", "--asset",    "Plant/Motor 3",
+                               "--point",  "U-E",    "--database", "postgresql://kx@127.0.0.1:1/kx740r"}
+        << 2 << none << "Could not reach the history server at postgresql://kx@127.0.0.1:1/kx740r";
     QTest::newRow("a file that is no database")
         << none << QStringList{"@journal", "--save", "--asset",    "Plant/Motor 3",
                                "--point",  "U-E",    "--database", "sqlite:@notdb"}
@@ -368,8 +372,9 @@ void TstHistoryCommand::roundTrip()
     QVERIFY(kept.save(SessionConditions::pathFor(journal)));
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    const Run saved = run({journal, "--save", "--asset", site + '/' + asset, "--point", point,
-                           "--temperature", "30", "--database", url()});
+    const Run saved =
+        run({journal, "--save", "--asset", site + '/' + asset, "--point", point, "--temperature", "30",
+             "--operator", QString::fromUtf8("J. Müller"), "--serial", "KX-0042", "--database", url()});
     QVERIFY2(saved.exitCode == 0, qPrintable(saved.err.join('\n')));
     const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
 
@@ -414,6 +419,12 @@ void TstHistoryCommand::roundTrip()
     QCOMPARE(tree.first().asset, asset);
     QCOMPARE(tree.first().point, point);
     QCOMPARE(tree.first().testCount, 3);
+    for (const HistoryTest& t : db.tests(tree.first().pointId)) {
+        QCOMPARE(t.conditions.operatorName, QString::fromUtf8("J. Müller"));
+        QCOMPARE(t.conditions.instrumentSerial, QStringLiteral("KX-0042"));
+        QCOMPARE(t.conditions.thermalClass, QStringLiteral("F"));
+        QCOMPARE(t.journalFile, QStringLiteral("session.csv"));
+    }
 }
 
 void TstHistoryCommand::embeddedDefault()

@@ -552,11 +552,21 @@ struct TreeNode
     qint64 id = 0;
     qint64 parent = 0;
     QString name;
-    QString folded; // the name case-folded once, so that sorting does not fold it again per comparison
+    QString folded; // for long lists: the name case-folded once, not again per comparison
 };
+
+constexpr int kFoldFrom = 8;
 
 // Case-insensitive first, then exact, so that names differing in case only keep one order.
 bool byKey(const TreeNode& a, const TreeNode& b)
+{
+    if (int c = a.name.compare(b.name, Qt::CaseInsensitive))
+        return c < 0;
+    return a.name < b.name;
+}
+
+// The same order, on names folded beforehand.
+bool byFoldedKey(const TreeNode& a, const TreeNode& b)
 {
     if (a.folded != b.folded)
         return a.folded < b.folded;
@@ -603,7 +613,6 @@ QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
             n.id = q.value(0).toLongLong();
             n.parent = q.value(1).toLongLong();
             n.name = q.value(2).toString();
-            n.folded = n.name.toCaseFolded();
             nodes->append(n);
         }
         // The engine orders by parent id (the same on both); names are sorted here, within each
@@ -612,7 +621,14 @@ QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
             auto last = first + 1;
             while (last != nodes->end() && last->parent == first->parent)
                 ++last;
-            std::sort(first, last, byKey);
+            // A few names (the points of an asset) compare faster than they fold.
+            if (last - first > kFoldFrom) {
+                for (auto n = first; n != last; ++n)
+                    n->folded = n->name.toCaseFolded();
+                std::sort(first, last, byFoldedKey);
+            } else {
+                std::sort(first, last, byKey);
+            }
             first = last;
         }
         return true;

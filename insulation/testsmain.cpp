@@ -220,6 +220,9 @@ int main(int argc, char* argv[])
         o.instrumentSerial = parser.value(serial);
         if (parser.isSet(testList) && !parser.isSet(save))
             return fail(QStringLiteral("--tests goes with --save or --report"));
+        // A test is saved as it ended, never as it stood part way.
+        if (parser.isSet(until))
+            return fail(QStringLiteral("--until goes with the CSV of a journal only"));
         if (parser.isSet(testList)) {
             for (const QString& item : parser.value(testList).split(QLatin1Char(','))) {
                 const int n = item.trimmed().toInt(&ok);

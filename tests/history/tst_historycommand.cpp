@@ -250,6 +250,8 @@ void TstHistoryCommand::commandLines_data()
         << none
         << QStringList{"@empty", "--save", "--asset", "Plant/Motor 3", "--point", "U-E", "--database", "@db"}
         << 2 << none << "holds no insulation test";
+    QTest::newRow("saving a test as it stood part way") << none << with(save, {"--until", "120"}) << 2 << none
+                                                        << "--until goes with the CSV of a journal only";
     QTest::newRow("saving and a report at once")
         << none << with(save, {"--report", "@dir/out.pdf"}) << 2 << none << "one at a time";
     QTest::newRow("history after a save")

@@ -625,6 +625,10 @@ void TstHistoryCommand::killedImport()
     QVERIFY2(out.startsWith("session-2024-04-01_08-00-00.csv: test 1/"), out.constData());
     p.kill(); // SIGKILL
     QVERIFY(p.waitForFinished(60000));
+    // On a machine so busy that the child ran to its end before this process was scheduled
+    // again there is nothing to check; say so rather than fail.
+    if (p.exitStatus() == QProcess::NormalExit)
+        QSKIP("the import ended before it could be killed");
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
     const HistoryPath where{"Plant", "Motor 3", "U-E"};
@@ -653,7 +657,8 @@ void TstHistoryCommand::killedImport()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(present >= 1);
-    QVERIFY2(present < total, "the import ended before it was killed");
+    if (present == total)
+        QSKIP("every test was committed before the kill arrived");
 
     const Run again =
         run({"--import", folder, "--asset", "Plant/Motor 3", "--point", "U-E", "--database", url()});

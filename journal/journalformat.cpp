@@ -3,6 +3,7 @@
 #include "csvline.h"
 #include "dmmdata.h"
 #include "journalentry.h"
+#include "localtimecache.h"
 
 #include <QHash>
 #include <QLocale>
@@ -486,7 +487,7 @@ QString JournalFormat::timeText(const QDateTime& time)
     if (!time.isValid())
         return QString();
     // The wall clock as the tables show it, then the offset in force, also for UTC (+00:00).
-    const int offset = time.offsetFromUtc();
+    const int offset = LocalTimeCache::offsetFromUtc(time);
     const int minutes = qAbs(offset) / 60;
     return QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
            (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +

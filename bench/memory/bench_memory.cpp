@@ -1,5 +1,6 @@
-// Heap bytes per live record: decoded records alone, chart points alone, and records fed
-// through the real window (table, chart, journal, panel) at 10^5 and 10^6 records. Beside each
+// Heap bytes per live record: decoded records alone, chart points alone, records listed in a
+// table and plotted on a chart, and records fed through the real window (table, chart, journal,
+// panel, the insulation tests' samples) at 10^5 and 10^6 records. Beside each
 // figure the same measure with what a record and a point held before texts and indicator lists
 // were shared (every text and list a copy of its own, every label a string of its own). Counts
 // malloc's bytes in use (mallinfo2) before and after. Prints figures only.
@@ -7,6 +8,7 @@
 #include "chartlabel.h"
 #include "chartline.h"
 #include "chartpoint.h"
+#include "chartsink.h"
 #include "datamodel.h"
 #include "dmmchart.h"
 #include "dmmdata.h"
@@ -19,6 +21,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -112,6 +116,21 @@ double pointsAlone(int count, bool shared)
     return (heapBytes() - before) / count;
 }
 
+// A record listed in the resistance table and plotted on its chart, as the router hands them.
+double tableAndChart(int count)
+{
+    DataModel table;
+    DMMChart chart;
+    ChartSink sink(&chart);
+    const double before = heapBytes();
+    for (int i = 0; i < count; ++i) {
+        DmmData* d = MyDmm::decodeLive(liveFrame(i));
+        sink.addPlotPoint(PlotPoint::of(*d));
+        table.addData(d);
+    }
+    return (heapBytes() - before) / count;
+}
+
 struct WindowFigure
 {
     double bytes = 0;
@@ -137,8 +156,13 @@ WindowFigure throughWindow(int count)
     for (int i = 0; i < count; ++i) {
         emit w.meter()->display(MyDmm::decodeLive(liveFrame(i)));
         // The window handles its events now and then, as it does between readings.
-        if (i % 1000 == 999)
+        if (i % 1000 == 999) {
             QCoreApplication::processEvents();
+            // Read back from the top: the view stops following the newest row, which would cost
+            // a layout per row (bench_table measures that) and change nothing here.
+            if (i == 999)
+                w.findChild<QTableView*>(QStringLiteral("tv"))->verticalScrollBar()->setValue(0);
+        }
     }
     QCoreApplication::processEvents();
     WindowFigure f;
@@ -166,16 +190,17 @@ int main(int argc, char** argv)
     std::printf("heap bytes per live record (malloc bytes in use after / before, sizeof(DmmData) %zu, "
                 "sizeof(ChartPoint) %zu)\n",
                 sizeof(DmmData), sizeof(ChartPoint));
-    std::printf("%9s %16s %16s %16s %16s %22s\n", "records", "record shared", "record unshared",
-                "point shared", "point own label", "window: table+chart");
+    std::printf("%9s %14s %16s %13s %16s %14s %24s\n", "records", "record shared", "record unshared",
+                "point shared", "point own label", "table+chart", "whole window");
     for (int count : counts) {
         const double recordShared = recordsAlone(count, true);
         const double recordOwn = recordsAlone(count, false);
         const double pointShared = pointsAlone(count, true);
         const double pointOwn = pointsAlone(count, false);
+        const double listedAndPlotted = tableAndChart(count);
         const WindowFigure window = throughWindow(count);
-        std::printf("%9d %16.0f %16.0f %16.0f %16.0f %13.0f (%.0f us/rec)\n", count, recordShared, recordOwn,
-                    pointShared, pointOwn, window.bytes, window.usPerRecord);
+        std::printf("%9d %14.0f %16.0f %13.0f %16.0f %14.0f %10.0f (%.0f us/rec)\n", count, recordShared,
+                    recordOwn, pointShared, pointOwn, listedAndPlotted, window.bytes, window.usPerRecord);
         std::fflush(stdout);
     }
     return 0;

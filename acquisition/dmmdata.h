@@ -22,10 +22,10 @@ public:
     QString valueText() const { return m_valueText; }
     void setValueText(const QString& t) { m_valueText = t; }
     int overload() const { return m_overload; }
-    void setOverload(int o) { m_overload = o; }
+    void setOverload(int o) { m_overload = qint8(o); }
     void setValid(bool v) { m_valid = v; }
     int unitIndex() const { return m_unitIndex; }
-    void setUnitIndex(int i) { m_unitIndex = i; }
+    void setUnitIndex(int i) { m_unitIndex = qint16(i); }
     QString unitPrefix() const { return m_unitPrefix; }
     void setUnitPrefix(const QString& p) { m_unitPrefix = p; }
     // code 1..6 selects 500, 1000, 2500, 5000, 10000 or 12000 V; other codes are clamped.
@@ -37,7 +37,7 @@ public:
     QString outputVoltageText() const { return m_outputVoltageText; }
     void setOutputVoltageText(const QString& t) { m_outputVoltageText = t; }
     int dataType() const { return m_dataType; }
-    void setDataType(int t) { m_dataType = t; }
+    void setDataType(int t) { m_dataType = qint16(t); }
     QDateTime measureTime() const { return m_measureTime; }
     void setMeasureTime(const QDateTime& t) { m_measureTime = t; }
     DmmParam& store() { return m_store; }
@@ -49,16 +49,16 @@ public:
     const DmmParam& timing() const { return m_timing; }
     const DmmParam& compare() const { return m_compare; }
     int absorptionRatio() const { return m_absorptionRatio; }
-    void setAbsorptionRatio(int r) { m_absorptionRatio = r; }
+    void setAbsorptionRatio(int r) { m_absorptionRatio = qint16(r); }
     int polarizationIndex() const { return m_polarizationIndex; }
-    void setPolarizationIndex(int i) { m_polarizationIndex = i; }
+    void setPolarizationIndex(int i) { m_polarizationIndex = qint16(i); }
     QString currentUnitPrefix() const { return m_currentUnitPrefix; }
     void setCurrentUnitPrefix(const QString& p) { m_currentUnitPrefix = p; }
     void setCurrent(double c) { m_current = c; }
     QString currentText() const { return m_currentText; }
     void setCurrentText(const QString& t) { m_currentText = t; }
     int mode() const { return m_mode; }
-    void setMode(int m) { m_mode = m; }
+    void setMode(int m) { m_mode = qint16(m); }
     bool isDC() const { return m_dc; }
     void setDC(bool dc) { m_dc = dc; }
     bool isNegative() const { return m_negative; }
@@ -70,29 +70,32 @@ public:
     double current() const { return m_current; }
 
 private:
+    // Widest members first and the small numbers in the narrowest type their values need (a
+    // byte of the frame, a code, a voltage of five digits): a day of readings is millions of
+    // records. Repeated texts and indicator lists are shared by the decoders.
     QDateTime m_receiveTime;
-    double m_value = 0.0;
-    QString m_valueText;
-    int m_overload = 0;
-    bool m_valid = true;
-    int m_unitIndex = 0;
-    QString m_unitPrefix;
-    int m_nominalVoltage = 0;
-    int m_presetVoltage = 0;
-    int m_outputVoltage = 0;
-    QString m_outputVoltageText;
-    int m_dataType = 1;
     QDateTime m_measureTime;
+    double m_value = 0.0;
+    double m_current = 0.0;
+    QString m_valueText;
+    QString m_unitPrefix;
+    QString m_outputVoltageText;
+    QString m_currentUnitPrefix;
+    QString m_currentText;
     DmmParam m_store;
     DmmParam m_load;
     DmmParam m_timing;
     DmmParam m_compare;
-    int m_absorptionRatio = 0;
-    int m_polarizationIndex = 0;
-    QString m_currentUnitPrefix;
-    double m_current = 0.0;
-    QString m_currentText;
-    int m_mode = 0;
+    qint32 m_presetVoltage = 0;
+    qint32 m_outputVoltage = 0;
+    qint16 m_unitIndex = 0;
+    qint16 m_nominalVoltage = 0;
+    qint16 m_dataType = 1;
+    qint16 m_absorptionRatio = 0;
+    qint16 m_polarizationIndex = 0;
+    qint16 m_mode = 0;
+    qint8 m_overload = 0;
+    bool m_valid = true;
     bool m_dc = true;
     bool m_negative = false;
 };

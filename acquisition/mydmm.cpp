@@ -3,6 +3,8 @@
 #include "ccharacter.h"
 #include "dmmdata.h"
 #include "framelayout.h"
+#include "internpool.h"
+#include "localtimecache.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -185,13 +187,21 @@ public:
         return QDateTime(date, time, Qt::OffsetFromUTC, offset);
     }
 
-    // An indicator block: the on/off byte, then the values.
+    // An indicator block: the on/off byte, then the values. Readings repeat their indicators,
+    // so equal value lists are one shared list.
     void fill(DmmParam& param, const Field& block) const
     {
         param.enabled = (*this)[block.first] != 0;
-        param.values.clear();
+        quint64 key = quint64(block.last() - block.first);
         for (int i = block.first + 1; i <= block.last(); ++i)
-            param.values << QVariant((*this)[i]);
+            key = key << 8 | quint64((*this)[i]);
+        thread_local InternPool<quint64, QVariantList> lists;
+        param.values = lists.get(key, [&] {
+            QVariantList values;
+            for (int i = block.first + 1; i <= block.last(); ++i)
+                values << QVariant((*this)[i]);
+            return values;
+        });
     }
 
     int voltageCode(int i) const { return std::clamp(signedAt(i), 1, 6); }
@@ -203,6 +213,16 @@ private:
 QString stripZeros(const QString& text)
 {
     return QString::fromStdString(CCharacter::remove_pre_char(text.toStdString(), '0'));
+}
+
+// A reading's texts repeat from frame to frame: one shared copy of each. An empty text is
+// left as it is, null or not.
+QString shared(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    thread_local InternPool<QString, QString> texts;
+    return texts.get(text, [&] { return text; });
 }
 
 // QString's conversions ignore the locale: '.' is the decimal point, no group separators.
@@ -253,7 +273,7 @@ void setResistanceReading(DmmData* d, const FrameBytes& f, const Field& reading,
     } else {
         const QString digits = f.digits(reading, true);
         const QString text = strip ? stripZeros(digits) : digits;
-        d->setValueText(text);
+        d->setValueText(shared(text));
         d->setValue(toDouble(text));
     }
     const int range = f[rangeAt];
@@ -462,7 +482,7 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
     d->setDataType(1);
     d->setMode(f[Live::kFunction] == 1 ? 1 : 0);
     d->setMeasureTime(f.dateTime(Live::kClock));
-    d->setReceiveTime(QDateTime::currentDateTime());
+    d->setReceiveTime(LocalTimeCache::now());
     d->setOverload(f[Live::kOverRange] != 0 ? 1 : 0);
     const bool shortLayout = f[Live::kLayoutMarker] == kShortLayoutMarker;
 
@@ -484,7 +504,7 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
                 stripZeros(f.digits(shortLayout ? Live::kVoltageReadingShort : Live::kVoltageReading, true));
             if (dc && negative)
                 text.prepend(QLatin1Char('-'));
-            d->setValueText(text);
+            d->setValueText(shared(text));
             d->setValue(toDouble(text));
         }
         d->setUnitPrefix(QStringLiteral(""));
@@ -495,7 +515,7 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
     d->setPresetVoltage(
         toInt(f.digits(shortLayout ? Live::kPresetVoltageShort : Live::kPresetVoltage, false)));
     const QString output = stripZeros(f.digits(Live::kOutputVoltage, false));
-    d->setOutputVoltageText(output);
+    d->setOutputVoltageText(shared(output));
     d->setOutputVoltage(toInt(output));
 
     setResistanceReading(d, f, Live::kReading, Live::kRange, true);
@@ -513,7 +533,7 @@ DmmData* MyDmm::decodeLive(const QByteArray& frame)
         d->setCurrent(0.0);
     } else {
         const QString text = stripZeros(f.digits(Live::kCurrent, true));
-        d->setCurrentText(text);
+        d->setCurrentText(shared(text));
         d->setCurrent(toDouble(text));
     }
     return d;
@@ -530,7 +550,7 @@ DmmData* MyDmm::decodeStored(const QByteArray& frame)
     // Stored readings keep their leading zeros.
     setResistanceReading(d, f, Stored::kReading, Stored::kRange, false);
     d->setMeasureTime(f.dateTime(Stored::kClock));
-    d->setReceiveTime(QDateTime::currentDateTime());
+    d->setReceiveTime(LocalTimeCache::now());
     d->setAbsorptionRatio(f[Stored::kAbsorptionRatio]);
     d->setPolarizationIndex(f[Stored::kPolarizationIndex]);
     return d;

@@ -14,13 +14,13 @@ void ChartSink::addPlotPoint(const PlotPoint& point)
         auto* gap = new ChartPoint;
         gap->time = point.time;
         gap->value = qQNaN();
-        gap->label = point.label;
+        gap->label = ChartLabel(point.labelHead, point.labelTail);
         m_chart->addPoint(gap, 0);
     }
     // The chart takes the point over.
     auto* p = new ChartPoint;
     p->time = point.time;
     p->value = point.value;
-    p->label = point.label;
+    p->label = ChartLabel(point.labelHead, point.labelTail);
     m_chart->addPoint(p, 0);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "chartlabel.h"
+
 #include <QDateTime>
-#include <QVariant>
 
 // One point of a chart series; owned by the series it was added to.
 struct ChartPoint
 {
     QDateTime time; // shown on the time axis and in the indicator
     double value = 0.0;
-    QVariant label; // a string: what the indicator shows for this point
+    ChartLabel label; // what the indicator shows for this point
 };

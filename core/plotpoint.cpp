@@ -14,12 +14,12 @@ PlotPoint PlotPoint::of(const DmmData& record)
     if (shownKind(record) == RecordKind::Voltage) {
         p.time = record.receiveTime();
         p.value = number ? record.value() : qQNaN();
-        p.label = ReadingTexts::voltageLabel(record);
+        ReadingTexts::voltageLabelParts(record, &p.labelHead, &p.labelTail);
         return p;
     }
     const bool stored = recordOrigin(record) == RecordOrigin::Stored;
     p.time = stored ? record.measureTime() : record.receiveTime();
     p.value = number ? record.value() * qPow(10.0, 3.0 * record.unitIndex()) : qQNaN();
-    p.label = ReadingTexts::resistanceLabel(record);
+    ReadingTexts::resistanceLabelParts(record, &p.labelHead, &p.labelTail);
     return p;
 }

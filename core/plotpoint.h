@@ -10,7 +10,11 @@ struct PlotPoint
 {
     QDateTime time;
     double value = 0.0; // not a number where the record carries none: the curve breaks there
-    QString label;
+    // The label in two shared parts (ReadingTexts' label parts): the record's text and the rest.
+    QString labelHead;
+    QString labelTail;
+
+    QString label() const { return labelHead + labelTail; }
 
     // Resistance in megaohms whatever range the tester was on, at the tester's own time for a
     // stored record and at the receive time for a live one; voltage in volts at the receive time.

@@ -1,6 +1,7 @@
 #include "readingtexts.h"
 
 #include "dmmdata.h"
+#include "internpool.h"
 
 namespace {
 
@@ -138,4 +139,29 @@ QString ReadingTexts::resistanceLabel(const DmmData& record)
 QString ReadingTexts::voltageLabel(const DmmData& record)
 {
     return QStringLiteral("%1 %2").arg(record.valueText(), voltageUnit(record.isDC()));
+}
+
+void ReadingTexts::resistanceLabelParts(const DmmData& record, QString* head, QString* tail)
+{
+    const QString text = record.valueText();
+    const QString prefix = record.unitPrefix();
+    // A '%' in the texts would be read as a place marker by the label's second fill.
+    if (text.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('%'))) {
+        *head = resistanceLabel(record);
+        *tail = QString();
+        return;
+    }
+    thread_local InternPool<QString, QString> tails;
+    const QString rest =
+        prefix + ohm() + QLatin1Char(' ') + QString::number(record.outputVoltage()) + QLatin1Char('V');
+    *head = text;
+    *tail = tails.get(rest, [&] { return rest; });
+}
+
+void ReadingTexts::voltageLabelParts(const DmmData& record, QString* head, QString* tail)
+{
+    static const QString dc = QLatin1Char(' ') + voltageUnit(true);
+    static const QString ac = QLatin1Char(' ') + voltageUnit(false);
+    *head = record.valueText();
+    *tail = record.isDC() ? dc : ac;
 }

@@ -60,4 +60,9 @@ public:
     // The chart's label of a point: "2.5GΩ 1000V" for resistance, "230.5 VAC" for voltage.
     static QString resistanceLabel(const DmmData& record);
     static QString voltageLabel(const DmmData& record);
+    // The same labels as the record's text and what follows it (head + tail is the label), the
+    // tail shared with every other label that ends alike: a chart of a million points keeps
+    // no text of its own.
+    static void resistanceLabelParts(const DmmData& record, QString* head, QString* tail);
+    static void voltageLabelParts(const DmmData& record, QString* head, QString* tail);
 };

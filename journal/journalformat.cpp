@@ -3,11 +3,14 @@
 #include "csvline.h"
 #include "dmmdata.h"
 #include "journalentry.h"
+#include "localtimecache.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QtMath>
+
+#include <cstdio>
 
 namespace {
 
@@ -486,13 +489,23 @@ QString JournalFormat::timeText(const QDateTime& time)
     if (!time.isValid())
         return QString();
     // The wall clock as the tables show it, then the offset in force, also for UTC (+00:00).
-    const int offset = time.offsetFromUtc();
+    const int offset = LocalTimeCache::offsetFromUtc(time);
     const int minutes = qAbs(offset) / 60;
-    return QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
-           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2")
-               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    const char sign = offset < 0 ? '-' : '+';
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    if (date.year() < 0 || date.year() > 9999) {
+        return QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char(sign) +
+               QStringLiteral("%1:%2")
+                   .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                   .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    }
+    // Written twice per journal line: by hand rather than through a locale's date format.
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d",
+                                date.year(), date.month(), date.day(), clock.hour(), clock.minute(),
+                                clock.second(), clock.msec(), sign, minutes / 60 % 100, minutes % 60);
+    return QString::fromLatin1(text, n);
 }
 
 bool JournalFormat::parseTime(const QString& text, QDateTime* time)

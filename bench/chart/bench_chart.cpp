@@ -23,7 +23,7 @@ namespace {
 
 const QSize kChartSize(900, 500);
 
-ChartPoint* makePoint(qint64 second, double value, const QVariant& label)
+ChartPoint* makePoint(qint64 second, double value, const ChartLabel& label)
 {
     auto* p = new ChartPoint;
     // UTC keeps setting up millions of points quick; only a few labels are ever formatted.
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         report("full rebuild + repaint", points, fast, literal);
 
         qint64 next = chart->line(0)->pointCount();
-        const QVariant label = QStringLiteral("777.0 VDC");
+        const ChartLabel label = QStringLiteral("777.0 VDC");
         auto add = [&] {
             chart->addPoint(makePoint(next++, 777.0, label), 0);
             chart->repaint();

@@ -6,6 +6,7 @@
 #include "fakehidbridge.h"
 #include "framebuilder.h"
 #include "journalformat.h"
+#include "localtimecache.h"
 #include "mydmm.h"
 #include "sessionjournal.h"
 #include "widget.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <sys/resource.h>
 #include <vector>
@@ -71,7 +73,7 @@ void perRecordCost(const QString& dir)
         usPerRecord << timer.nsecsElapsed() / 1e3 / kBatch;
     }
     std::sort(usPerRecord.begin(), usPerRecord.end());
-    std::printf("journal append, GUI thread, per record (batches of %d, sync after each): "
+    std::printf("  journal append, GUI thread, per record (batches of %d, sync after each): "
                 "min %.2f us, median %.2f us, max %.2f us\n",
                 kBatch, usPerRecord.first(), usPerRecord[usPerRecord.size() / 2], usPerRecord.last());
 
@@ -84,8 +86,50 @@ void perRecordCost(const QString& dir)
     }
     std::sort(oneEach.begin(), oneEach.end());
     std::printf(
-        "journal append + flush + fdatasync of a single record: min %.1f us, median %.1f us, max %.1f us\n",
+        "  journal append + flush + fdatasync of a single record: min %.1f us, median %.1f us, max %.1f us\n",
         oneEach.first(), oneEach[oneEach.size() / 2], oneEach.last());
+}
+
+// The local-time conversions of a record, each way: what Qt asks the C library (the path the
+// journal and the decoders took before) and the cached zone they take now.
+void conversionCost()
+{
+    constexpr int kCount = 20000;
+    const std::unique_ptr<DmmData> d = liveRecord(7);
+    QElapsedTimer timer;
+    qint64 sink = 0;
+    timer.start();
+    for (int i = 0; i < kCount; ++i)
+        sink += d->receiveTime().offsetFromUtc() + d->measureTime().offsetFromUtc();
+    const double exactOffsets = timer.nsecsElapsed() / 1e3 / kCount;
+    timer.start();
+    for (int i = 0; i < kCount; ++i)
+        sink +=
+            LocalTimeCache::offsetFromUtc(d->receiveTime()) + LocalTimeCache::offsetFromUtc(d->measureTime());
+    const double cachedOffsets = timer.nsecsElapsed() / 1e3 / kCount;
+    timer.start();
+    for (int i = 0; i < kCount; ++i)
+        sink += QDateTime::currentDateTime().time().msec();
+    const double exactNow = timer.nsecsElapsed() / 1e3 / kCount;
+    timer.start();
+    for (int i = 0; i < kCount; ++i)
+        sink += LocalTimeCache::now().time().msec();
+    const double cachedNow = timer.nsecsElapsed() / 1e3 / kCount;
+    std::printf("  offsets of both times of a record: exact %.2f us, cached %.2f us; "
+                "receive time: currentDateTime %.2f us, cached %.2f us%s\n",
+                exactOffsets, cachedOffsets, exactNow, cachedNow, sink == 42 ? " " : "");
+}
+
+void inZone(const char* zone, const QString& dir)
+{
+    if (zone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    std::printf("TZ %s:\n", zone ? zone : "unset");
+    perRecordCost(dir);
+    conversionCost();
 }
 
 void reopenSession(const QString& dir, int kRecords)
@@ -134,11 +178,21 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     qputenv("QT_LOGGING_RULES", "default.debug=false");
     QTemporaryDir dir;
-    perRecordCost(dir.filePath(QStringLiteral("sessions")));
-    // --records N reopens a session of N records instead of a million.
+    // With TZ unset glibc checks the zone file at each conversion; the journal should not care.
+    const QByteArray tz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    inZone(nullptr, dir.filePath(QStringLiteral("sessions")));
+    inZone("Europe/Berlin", dir.filePath(QStringLiteral("sessions-berlin")));
+    if (hadTz)
+        qputenv("TZ", tz);
+    else
+        qunsetenv("TZ");
+    tzset();
+    // --records N reopens a session of N records instead of a million; 0 skips the reopen.
     const int at = app.arguments().indexOf(QStringLiteral("--records"));
     const int records =
         at > 0 && at + 1 < app.arguments().size() ? app.arguments().at(at + 1).toInt() : 1000000;
-    reopenSession(dir.path(), records);
+    if (records > 0)
+        reopenSession(dir.path(), records);
     return 0;
 }

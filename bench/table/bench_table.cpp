@@ -1,10 +1,12 @@
 // Keeping the newest row in sight in the real window: the cost of one appended row, the view
 // scrolled to it and the resulting events and paint handled, with a given number of rows
 // already in the table. Prints medians only.
-//   bench_table [appends measured per row count, default 300] [row counts, default 0 2000 20000 200000]
+//   bench_table [appends measured per row count, default 300]
+//               [row counts, default 0 10000 100000 1000000]
 #include "datamodel.h"
 #include "dmmdata.h"
 #include "fakehidbridge.h"
+#include "localtimecache.h"
 #include "mydmm.h"
 #include "widget.h"
 
@@ -39,7 +41,9 @@ DmmData* liveRecord(int k)
     d->setDataType(1);
     d->setValueText(QString::number(k % 1000));
     d->setValue(k % 1000);
-    d->setReceiveTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(k));
+    // As the decoder stamps it; adding seconds to a local time would ask the zone twice a row.
+    static const qint64 start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    d->setReceiveTime(LocalTimeCache::localTime(start + k * qint64(1000)));
     return d;
 }
 
@@ -77,7 +81,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         counts.push_back(QString(argv[i]).toInt());
     if (counts.empty())
-        counts = {0, 2000, 20000, 200000};
+        counts = {0, 10000, 100000, 1000000};
 
     QTemporaryDir settingsDir;
     QTemporaryDir journalDir;

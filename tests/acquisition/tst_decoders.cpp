@@ -101,6 +101,7 @@ private slots:
     void builderDigits();
     void testerClockInAnyZone_data();
     void testerClockInAnyZone();
+    void repeatedReadingsShareTexts();
 };
 
 void TestDecoders::decodeLive_data()
@@ -574,6 +575,54 @@ void TestDecoders::builderDigits()
     QFETCH(int, width);
     QFETCH(QByteArray, bytes);
     QCOMPARE(FrameBuilder::digits(text, width), bytes);
+}
+
+// Two readings alike share their texts and indicator lists instead of holding copies; a
+// record changed through its indicator reference still changes alone.
+void TestDecoders::repeatedReadingsShareTexts()
+{
+    FrameBuilder::LiveFrame f;
+    f.voltageCode = 2;
+    f.presetVoltage = 1000;
+    f.outputVoltage = "01012";
+    f.reading = "1234";
+    f.store = {1, {0, 4, 2}};
+    f.load = {1, {1, 0, 7}};
+    f.timing = {1, {5, 7}};
+    f.compare = {1, {1, 0, 0, 1, 1}};
+    f.currentUnit = 1;
+    f.current = "01.25";
+    const QByteArray frame = FrameBuilder::live(f);
+    const std::unique_ptr<DmmData> a(MyDmm::decodeLive(frame));
+    const std::unique_ptr<DmmData> b(MyDmm::decodeLive(frame));
+
+    QCOMPARE(a->valueText(), QStringLiteral("1234"));
+    QCOMPARE(a->outputVoltageText(), QStringLiteral("1012"));
+    QCOMPARE(a->currentText(), QStringLiteral("1.25"));
+    QVERIFY(a->valueText().constData() == b->valueText().constData());
+    QVERIFY(a->outputVoltageText().constData() == b->outputVoltageText().constData());
+    QVERIFY(a->currentText().constData() == b->currentText().constData());
+    using Indicator = const DmmParam& (DmmData::*)() const;
+    for (Indicator param : {Indicator(&DmmData::store), Indicator(&DmmData::load),
+                            Indicator(&DmmData::timing), Indicator(&DmmData::compare)}) {
+        const DmmParam& pa = ((*a).*param)();
+        const DmmParam& pb = ((*b).*param)();
+        QVERIFY(pa.enabled && pb.enabled);
+        QCOMPARE(pa.values, pb.values);
+        QVERIFY(pa.values.constBegin() == pb.values.constBegin());
+    }
+    QCOMPARE(a->store().values, (QVariantList{0, 4, 2}));
+    QCOMPARE(a->compare().values, (QVariantList{1, 0, 0, 1, 1}));
+
+    a->store().values[0] = 9;
+    QCOMPARE(b->store().values, (QVariantList{0, 4, 2}));
+    const std::unique_ptr<DmmData> c(MyDmm::decodeLive(frame));
+    QCOMPARE(c->store().values, (QVariantList{0, 4, 2}));
+
+    // A text that differs is a text of its own.
+    f.reading = "1235";
+    const std::unique_ptr<DmmData> d(MyDmm::decodeLive(FrameBuilder::live(f)));
+    QCOMPARE(d->valueText(), QStringLiteral("1235"));
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)

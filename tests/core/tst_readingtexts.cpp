@@ -57,6 +57,8 @@ private slots:
     void journalWritesTheSameTexts_data();
     void journalWritesTheSameTexts();
     void kinds();
+    void labelParts_data();
+    void labelParts();
     void number_data();
     void number();
     void plotPoint();
@@ -243,7 +245,7 @@ void TestReadingTexts::plotPoint()
     PlotPoint p = PlotPoint::of(r);
     QCOMPARE(p.value, 2500.0);
     QCOMPARE(p.time, r.receiveTime());
-    QCOMPARE(p.label, QStringLiteral("2.5G\u03A9 1000V"));
+    QCOMPARE(p.label(), QStringLiteral("2.5G\u03A9 1000V"));
     r.setDataType(0);
     QCOMPARE(PlotPoint::of(r).time, r.measureTime());
     r.setOverload(1);
@@ -258,7 +260,68 @@ void TestReadingTexts::plotPoint()
     p = PlotPoint::of(v);
     QCOMPARE(p.value, -12.34);
     QCOMPARE(p.time, v.receiveTime());
-    QCOMPARE(p.label, QStringLiteral("-12.34 VDC"));
+    QCOMPARE(p.label(), QStringLiteral("-12.34 VDC"));
+}
+
+void TestReadingTexts::labelParts_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("volts");
+    QTest::addColumn<bool>("dc");
+
+    QTest::newRow("resistance") << 0 << "2.5"
+                                << "G" << 1000 << true;
+    QTest::newRow("over range, null prefix") << 0 << " OL " << QString() << 0 << true;
+    QTest::newRow("empty text, negative volts") << 0 << ""
+                                                << "M" << -5 << true;
+    // The label's second fill reads these as place markers; the parts must say the same.
+    QTest::newRow("place marker in text") << 0 << "1%1"
+                                          << "M" << 500 << true;
+    QTest::newRow("place marker in prefix") << 0 << "7"
+                                            << "%2" << 500 << true;
+    QTest::newRow("voltage AC") << 1 << "230.5"
+                                << "" << 0 << false;
+    QTest::newRow("voltage DC, place marker") << 1 << "-1%2"
+                                              << "" << 0 << true;
+}
+
+// The chart builds a point's label from the parts: it must read as the whole label did.
+void TestReadingTexts::labelParts()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, prefix);
+    QFETCH(int, volts);
+    QFETCH(bool, dc);
+    DmmData d;
+    d.setMode(mode);
+    d.setValueText(text);
+    d.setUnitPrefix(prefix);
+    d.setOutputVoltage(volts);
+    d.setDC(dc);
+    const QString whole = mode == 1 ? ReadingTexts::voltageLabel(d) : ReadingTexts::resistanceLabel(d);
+    QString head;
+    QString tail;
+    if (mode == 1)
+        ReadingTexts::voltageLabelParts(d, &head, &tail);
+    else
+        ReadingTexts::resistanceLabelParts(d, &head, &tail);
+    QCOMPARE(head + tail, whole);
+    QCOMPARE(PlotPoint::of(d).label(), whole);
+
+    // A second record that ends alike shares the tail instead of holding its own.
+    DmmData other;
+    other.setMode(mode);
+    other.setValueText(QStringLiteral("9"));
+    other.setUnitPrefix(prefix);
+    other.setOutputVoltage(volts);
+    other.setDC(dc);
+    const PlotPoint a = PlotPoint::of(d);
+    const PlotPoint b = PlotPoint::of(other);
+    if (!a.labelTail.isEmpty() && a.labelHead == d.valueText())
+        QVERIFY(a.labelTail.constData() == b.labelTail.constData());
 }
 
 QTEST_GUILESS_MAIN(TestReadingTexts)

@@ -156,6 +156,8 @@ private slots:
     void shiftDecimal();
     void timesKeepTheirWallClock_data();
     void timesKeepTheirWallClock();
+    void timeTextBeyondTheRoundTrip_data();
+    void timeTextBeyondTheRoundTrip();
     void csvQuoting_data();
     void csvQuoting();
     void deleteMarker();
@@ -353,6 +355,12 @@ void TestJournalFormat::timesKeepTheirWallClock_data()
     QTest::newRow("far offset") << QDateTime(QDate(2024, 6, 1), QTime(23, 59, 59, 999), Qt::OffsetFromUTC,
                                              -37800)
                                 << "2024-06-01T23:59:59.999-10:30";
+    QTest::newRow("UTC") << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 60), Qt::UTC)
+                         << "2024-01-02T03:04:05.060+00:00";
+    QTest::newRow("half-hour offset") << QDateTime(QDate(2024, 4, 7), QTime(1, 30), Qt::OffsetFromUTC, 37800)
+                                      << "2024-04-07T01:30:00.000+10:30";
+    QTest::newRow("year of three digits")
+        << QDateTime(QDate(999, 12, 31), QTime(23, 0), Qt::UTC) << "0999-12-31T23:00:00.000+00:00";
     QTest::newRow("null") << QDateTime() << "";
 }
 
@@ -369,6 +377,26 @@ void TestJournalFormat::timesKeepTheirWallClock()
     QCOMPARE(back, time);
     QCOMPARE(back.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
              time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+}
+
+// Written as before, though the reader does not take them back exactly: an offset keeps whole
+// minutes, a year beyond four digits keeps all of them.
+void TestJournalFormat::timeTextBeyondTheRoundTrip_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("seconds of an offset dropped")
+        << QDateTime(QDate(1900, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, 1172)
+        << "1900-05-01T12:00:00.000+00:19";
+    QTest::newRow("year of five digits")
+        << QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC) << "10000-01-01T00:00:00.000+00:00";
+}
+
+void TestJournalFormat::timeTextBeyondTheRoundTrip()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(JournalFormat::timeText(time), text);
 }
 
 void TestJournalFormat::csvQuoting_data()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+
+// One shared copy of each value seen (Qt's implicit sharing): records that repeat a text or an
+// indicator list hold a reference instead of their own copy. The number of values is capped;
+// when full the pool starts afresh, and values handed out before stay valid.
+template <typename Key, typename T> class InternPool
+{
+public:
+    static constexpr int kMaxItems = 16384;
+
+    template <typename Make> T get(const Key& key, Make make)
+    {
+        auto it = m_items.constFind(key);
+        if (it != m_items.constEnd())
+            return it.value();
+        if (m_items.size() >= kMaxItems)
+            m_items.clear();
+        return m_items.insert(key, make()).value();
+    }
+
+    int size() const { return m_items.size(); }
+
+private:
+    QHash<Key, T> m_items;
+};

@@ -75,9 +75,16 @@ public:
     // Asks where, then writes the PDF; told when it fails.
     void saveReport();
     void printReport();
+    // Asks where in the history, then saves the selected tests there and tells what became
+    // of each: saved, already there, or not saved and why.
+    void saveToHistory();
 
     QTableWidget* list() const { return m_list; }
     TestCurveView* curve() const { return m_curve; }
+
+signals:
+    // "History…" was clicked.
+    void historyRequested();
 
 public slots:
     // Rebuilds the rows from the finder.

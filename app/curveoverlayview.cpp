@@ -79,6 +79,13 @@ void CurveOverlayView::paint(QPainter& painter, const QRect& area, const Data& d
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(area, Qt::white);
     const QFontMetrics fm = painter.fontMetrics();
+    if (data.main.readings.isEmpty()) {
+        painter.setPen(Qt::gray);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap,
+                         QObject::tr("The curve of the chosen test shows here."));
+        painter.restore();
+        return;
+    }
     const TestCurveView::Axis axis = TestCurveView::axisFor(axisData(data));
     // The margins follow the font: the decade labels on the left, a legend line above and the
     // minutes with their title below.

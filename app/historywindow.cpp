@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -63,9 +64,9 @@ QString flagsText(const HistoryTestFlags& f)
     if (f.belowMinimum)
         parts << QObject::tr("below minimum");
     if (f.fallFromPrevious)
-        parts << QObject::tr("%1 since previous").arg(percentText(*f.changeFromPreviousPercent));
+        parts << QObject::tr("%1 vs previous").arg(percentText(*f.changeFromPreviousPercent));
     if (f.fallFromBaseline)
-        parts << QObject::tr("%1 since baseline").arg(percentText(*f.changeFromBaselinePercent));
+        parts << QObject::tr("%1 vs baseline").arg(percentText(*f.changeFromBaselinePercent));
     if (f.piBelowMinimum)
         parts << QObject::tr("PI below class minimum");
     return parts.join(QStringLiteral(", "));
@@ -149,7 +150,8 @@ HistoryWindow::HistoryWindow(const QString& settingsFile, QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The flags are read whole: the table scrolls rather than cut them.
+    m_table->horizontalHeader()->setStretchLastSection(false);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::showCurve);
     auto* upper = new QWidget;
     auto* upperLayout = new QVBoxLayout(upper);
@@ -190,6 +192,10 @@ HistoryWindow::HistoryWindow(const QString& settingsFile, QWidget* parent)
     split->addWidget(right);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
+    // The tree wide enough for a site and an asset's name from the start.
+    const int treeWidth = fontMetrics().averageCharWidth() * 30;
+    left->setMinimumWidth(fontMetrics().averageCharWidth() * 16);
+    split->setSizes({treeWidth, std::max(treeWidth, 1000 - treeWidth)});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -660,8 +660,11 @@ void InsulationTestsWindow::saveToHistory()
             break;
         }
     }
-    QMessageBox box(saved == chosen.size() ? QMessageBox::Information : QMessageBox::Warning, title,
-                    tr("%1 of %2 tests saved under %3.").arg(saved).arg(chosen.size()).arg(where.toString()),
+    const QString summary =
+        chosen.size() == 1
+            ? tr("%1 of 1 test saved under %2.").arg(saved).arg(where.toString())
+            : tr("%1 of %2 tests saved under %3.").arg(saved).arg(chosen.size()).arg(where.toString());
+    QMessageBox box(saved == chosen.size() ? QMessageBox::Information : QMessageBox::Warning, title, summary,
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("historySaveResult"));
     box.setInformativeText(lines.join(QLatin1Char('\n')));

@@ -68,6 +68,13 @@ void TrendChart::paint(QPainter& painter, const QRect& area, const Data& data)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(area, Qt::white);
     const QFontMetrics fm = painter.fontMetrics();
+    if (data.points.isEmpty()) {
+        painter.setPen(Qt::gray);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap,
+                         QObject::tr("The trend of a test point's tests shows here."));
+        painter.restore();
+        return;
+    }
     const HistoryTrendScale scale = scaleFor(area, fm, data);
     const QRectF plot = scale.plot();
     if (plot.width() < 10 || plot.height() < 10) {
@@ -78,9 +85,15 @@ void TrendChart::paint(QPainter& painter, const QRect& area, const Data& data)
     // Grid: decades, PI steps and dates.
     const int piTickCount = std::max(2, int(plot.height() / (fm.height() * 1.5)));
     const QVector<double> piTicks = scale.piTicks(piTickCount);
-    const int dateWidth = fm.horizontalAdvance(QStringLiteral("0000-00-00")) + fm.averageCharWidth() * 3;
-    const QVector<HistoryTrendScale::Tick> dates =
-        scale.timeTicks(std::max(1, int(plot.width() / dateWidth)));
+    // As many dates as their labels leave room for: years need less room than days.
+    QVector<HistoryTrendScale::Tick> dates;
+    for (const QString& widest :
+         {QStringLiteral("0000"), QStringLiteral("0000-00"), QStringLiteral("0000-00-00")}) {
+        const int room = fm.horizontalAdvance(widest) + fm.averageCharWidth() * 3;
+        dates = scale.timeTicks(std::max(1, int(plot.width() / room)));
+        if (!dates.isEmpty() && dates.first().label.size() <= widest.size())
+            break;
+    }
     painter.setPen(QPen(QColor(225, 225, 225), 1));
     for (int d = int(scale.logLow()); d <= int(scale.logHigh()); ++d) {
         const double y = scale.yOfOhm(std::pow(10.0, d));

@@ -164,11 +164,11 @@ void TestHistoryWindow::pointTestsInOrderWithFlags_data()
     QTest::newRow("baseline") << 0 << "2020-03-01" << QStringList{};
     QTest::newRow("20 % down") << 1 << "2021-03-01" << QStringList{};
     QTest::newRow("fell from both") << 2 << "2022-03-01"
-                                    << QStringList{QStringLiteral("\u221263 % since previous"),
-                                                   QStringLiteral("\u221270 % since baseline")};
+                                    << QStringList{QStringLiteral("\u221263 % vs previous"),
+                                                   QStringLiteral("\u221270 % vs baseline")};
     QTest::newRow("fell from baseline, PI low")
         << 3 << "2023-03-01"
-        << QStringList{QStringLiteral("\u221275 % since baseline"), QStringLiteral("PI below class minimum")};
+        << QStringList{QStringLiteral("\u221275 % vs baseline"), QStringLiteral("PI below class minimum")};
 }
 
 void TestHistoryWindow::pointTestsInOrderWithFlags()

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableWidget>
@@ -69,7 +70,8 @@ QString flagsText(const HistoryTestFlags& f)
         parts << QObject::tr("%1 vs baseline").arg(percentText(*f.changeFromBaselinePercent));
     if (f.piBelowMinimum)
         parts << QObject::tr("PI below class minimum");
-    return parts.join(QStringLiteral(", "));
+    // One flag a line keeps the column narrow.
+    return parts.join(QLatin1Char('\n'));
 }
 
 HistoryTrendPoint trendPointOf(const HistoryTest& t)
@@ -150,8 +152,9 @@ HistoryWindow::HistoryWindow(const QString& settingsFile, QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    // The flags are read whole: the table scrolls rather than cut them.
+    // The flags, one a line, are read whole: the table scrolls rather than cut or fold them.
     m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->setWordWrap(false);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::showCurve);
     auto* upper = new QWidget;
     auto* upperLayout = new QVBoxLayout(upper);
@@ -201,7 +204,14 @@ HistoryWindow::HistoryWindow(const QString& settingsFile, QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(m_problem);
     layout->addWidget(split, 1);
-    resize(1000, 680);
+    // No larger than the screen it opens on (a 1024×600 netbook, say).
+    QSize size(1000, 680);
+    if (const QScreen* shown = screen()) {
+        const QRect free = shown->availableGeometry();
+        size = size.boundedTo(free.size() * 0.95);
+        move(free.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    resize(size);
 }
 
 void HistoryWindow::showEvent(QShowEvent* event)
@@ -385,6 +395,7 @@ void HistoryWindow::showPoint()
         }
     }
     m_table->resizeColumnsToContents();
+    m_table->resizeRowsToContents();
 
     int row = m_tests.size() - 1;
     {

@@ -21,6 +21,39 @@ int rightMargin(const QFontMetrics& fm)
     return fm.horizontalAdvance(QStringLiteral("100")) + fm.averageCharWidth() * 2;
 }
 
+struct LegendItem
+{
+    QColor color;
+    QString text;
+};
+
+QVector<LegendItem> legend()
+{
+    return {{kResistanceColor, QObject::tr("\u25CF corrected 1-min R")},
+            {kPiColor, QObject::tr("\u25A0 PI (right)")},
+            {TrendChart::flagColor(), QObject::tr("\u25B2 flagged")}};
+}
+
+// The line (0, 1, ...) each legend item goes on in that area.
+QVector<int> legendLines(const QRect& area, const QFontMetrics& fm)
+{
+    const double width = area.width() - leftMargin(fm);
+    const double gap = fm.averageCharWidth() * 3;
+    QVector<int> lines;
+    int line = 0;
+    double used = 0;
+    for (const LegendItem& item : legend()) {
+        const double w = fm.horizontalAdvance(item.text);
+        if (used > 0 && used + w > width) {
+            ++line;
+            used = 0;
+        }
+        lines << line;
+        used += w + gap;
+    }
+    return lines;
+}
+
 QPolygonF triangle(double x, double bottom, double size)
 {
     return QPolygonF(
@@ -54,7 +87,9 @@ QSize TrendChart::minimumSizeHint() const
 
 QRectF TrendChart::plotRect(const QRect& area, const QFontMetrics& fm)
 {
-    return QRectF(area).adjusted(leftMargin(fm), fm.height() * 1.6, -rightMargin(fm), -(fm.height() + 8));
+    const int legendHeight = (legendLines(area, fm).last() + 1) * fm.height();
+    return QRectF(area).adjusted(leftMargin(fm), legendHeight + fm.height() * 0.6, -rightMargin(fm),
+                                 -(fm.height() + 8));
 }
 
 HistoryTrendScale TrendChart::scaleFor(const QRect& area, const QFontMetrics& fm, const Data& data)
@@ -134,24 +169,18 @@ void TrendChart::paint(QPainter& painter, const QRect& area, const Data& data)
         painter.drawText(QPointF(left, plot.bottom() + 4 + fm.ascent()), t.label);
     }
 
-    // Legend above the plot, as much of it as fits.
+    // Legend above the plot, on as many lines as the width needs.
     {
+        const QVector<LegendItem> items = legend();
+        const QVector<int> lines = legendLines(area, fm);
         double x = plot.left();
-        const double y = area.top() + fm.ascent() + 2;
-        const struct
-        {
-            QColor color;
-            QString text;
-        } items[] = {{kResistanceColor, QObject::tr("\u25CF corrected 1-min R")},
-                     {kPiColor, QObject::tr("\u25A0 PI (right)")},
-                     {flagColor(), QObject::tr("\u25B2 flagged")}};
-        for (const auto& item : items) {
-            const double w = fm.horizontalAdvance(item.text);
-            if (x + w > area.right())
-                break;
-            painter.setPen(item.color);
-            painter.drawText(QPointF(x, y), item.text);
-            x += w + fm.averageCharWidth() * 3;
+        for (int i = 0; i < items.size(); ++i) {
+            if (i > 0 && lines.at(i) != lines.at(i - 1))
+                x = plot.left();
+            const double y = area.top() + 2 + fm.ascent() + lines.at(i) * fm.height();
+            painter.setPen(items.at(i).color);
+            painter.drawText(QPointF(x, y), items.at(i).text);
+            x += fm.horizontalAdvance(items.at(i).text) + fm.averageCharWidth() * 3;
         }
     }
 

@@ -184,7 +184,7 @@ void TestHistoryWindow::pointTestsInOrderWithFlags()
     QCOMPARE(table->rowCount(), 4);
     QVERIFY(table->item(row, HistoryWindow::ColDate)->text().startsWith(date));
     const QString shown = table->item(row, HistoryWindow::ColFlags)->text();
-    QCOMPARE(shown, flags.join(QStringLiteral(", ")));
+    QCOMPARE(shown, flags.join(QLatin1Char('\n')));
     QCOMPARE(table->item(row, HistoryWindow::ColPi)->text(), QString::number(*w.tests().at(row).pi, 'f', 2));
     if (!flags.isEmpty()) {
         QCOMPARE(table->item(row, HistoryWindow::ColFlags)->foreground().color(), TrendChart::flagColor());

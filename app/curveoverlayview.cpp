@@ -26,6 +26,15 @@ TestCurveView::Data axisData(const CurveOverlayView::Data& data)
     return d;
 }
 
+// Whether both legend entries fit on one line.
+bool legendBeside(const QRect& area, double left, const QFontMetrics& fm, const CurveOverlayView::Data& data)
+{
+    const double both = fm.horizontalAdvance(QStringLiteral("\u2014 ") + data.main.label) +
+                        fm.averageCharWidth() * 3 +
+                        fm.horizontalAdvance(QStringLiteral("\u2014 ") + data.overlay.label);
+    return data.overlay.label.isEmpty() || left + both <= area.right();
+}
+
 void drawCurve(QPainter& painter, const TestCurveView::Axis& axis, const QRectF& plot,
                const QVector<HistoryReading>& readings, const QPen& pen)
 {
@@ -89,9 +98,10 @@ void CurveOverlayView::paint(QPainter& painter, const QRect& area, const Data& d
     const TestCurveView::Axis axis = TestCurveView::axisFor(axisData(data));
     // The margins follow the font: the decade labels on the left, a legend line above and the
     // minutes with their title below.
-    const QRectF plot =
-        QRectF(area).adjusted(fm.horizontalAdvance(QStringLiteral("100 M\u03A9")) + 10, fm.height() * 1.6,
-                              -fm.averageCharWidth() * 2, -(fm.height() * 2 + 6));
+    const double left = area.left() + fm.horizontalAdvance(QStringLiteral("100 M\u03A9")) + 10;
+    const int legendLines = legendBeside(area, left, fm, data) ? 1 : 2;
+    const QRectF plot = QRectF(area).adjusted(left - area.left(), fm.height() * (legendLines + 0.6),
+                                              -fm.averageCharWidth() * 2, -(fm.height() * 2 + 6));
     if (plot.width() < 10 || plot.height() < 10) {
         painter.restore();
         return;
@@ -128,21 +138,21 @@ void CurveOverlayView::paint(QPainter& painter, const QRect& area, const Data& d
     painter.drawText(QRectF(plot.left(), plot.bottom() + 2 + fm.height(), plot.width(), fm.height()),
                      Qt::AlignCenter, QObject::tr("elapsed time (min)"));
 
-    // Legend: the chosen test, then the one laid over it.
+    // Legend: the chosen test, then the one laid over it, beside it or under it.
     {
-        double x = plot.left();
+        const QString main = QStringLiteral("\u2014 ") + data.main.label;
+        const QString overlay = QStringLiteral("\u2014 ") + data.overlay.label;
         const double y = area.top() + fm.ascent() + 2;
-        for (const auto& item : {std::make_pair(mainColor(), data.main.label),
-                                 std::make_pair(overlayColor(), data.overlay.label)}) {
-            if (item.second.isEmpty())
-                continue;
-            const QString text =
-                fm.elidedText(QStringLiteral("\u2014 ") + item.second, Qt::ElideRight, int(area.right() - x));
-            painter.setPen(item.first);
-            painter.drawText(QPointF(x, y), text);
-            x += fm.horizontalAdvance(text) + fm.averageCharWidth() * 3;
-            if (x >= area.right())
-                break;
+        painter.setPen(mainColor());
+        painter.drawText(QPointF(plot.left(), y),
+                         fm.elidedText(main, Qt::ElideRight, int(area.right() - plot.left())));
+        if (!data.overlay.label.isEmpty()) {
+            const bool beside = legendBeside(area, plot.left(), fm, data);
+            const double x =
+                beside ? plot.left() + fm.horizontalAdvance(main) + fm.averageCharWidth() * 3 : plot.left();
+            painter.setPen(overlayColor());
+            painter.drawText(QPointF(x, beside ? y : y + fm.height()),
+                             fm.elidedText(overlay, Qt::ElideRight, int(area.right() - x)));
         }
     }
 

@@ -618,7 +618,10 @@ void InsulationTestsWindow::saveToHistory()
     if (!m_settingsFile.isEmpty())
         QSettings(m_settingsFile, QSettings::IniFormat).setValue(siteKey, where.site);
 
-    // The journal's lines of each test give the key that keeps a test from being saved twice.
+    // The journal's lines of each test give the key that keeps a test from being saved twice:
+    // all of them, not those written so far.
+    if (m_journalSync)
+        m_journalSync();
     JournalTests journal;
     QString journalError;
     const bool fromJournal = !m_journalPath.isEmpty() && journal.read(m_journalPath, &journalError);
@@ -639,13 +642,20 @@ void InsulationTestsWindow::saveToHistory()
             continue;
         }
         source.journalSha256.clear();
+        bool unwritten = false;
         for (int j = 0; fromJournal && j < journal.tests().size(); ++j) {
             const InsulationTest& same = journal.tests().at(j);
             if (same.presetVoltage == test.presetVoltage &&
                 qAbs(same.startTime.msecsTo(test.startTime)) <= 1000) {
                 source.journalSha256 = journal.lines().at(j).sha256;
+                // A hash of part of the test's lines would let it be saved again under another key.
+                unwritten = same.samples.size() < test.samples.size();
                 break;
             }
+        }
+        if (unwritten) {
+            lines << tr("%1: not saved, the session journal holds only part of its readings.").arg(name);
+            continue;
         }
         switch (db.save(where, HistoryTestBuilder::build(test, m_conditions, source))) {
         case HistoryDatabase::SaveOutcome::Saved:

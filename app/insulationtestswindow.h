@@ -55,6 +55,8 @@ public:
     void setJournalPath(const QString& path);
     // Asked on every refresh which journal is shown (a live run's begins with its first record).
     void setJournalSource(std::function<QString()> source);
+    // Writes out the journal's lines still held in memory, before a save reads them.
+    void setJournalSync(std::function<void()> sync) { m_journalSync = std::move(sync); }
     // A reopened session: its journal and the conditions kept beside it.
     void showSession(const QString& path);
     QString journalPath() const { return m_journalPath; }
@@ -104,6 +106,7 @@ private:
     SessionConditions m_conditions;
     QString m_journalPath;
     std::function<QString()> m_journalSource;
+    std::function<void()> m_journalSync;
     bool m_filling = false;
     QTimer m_refreshTimer;
 

@@ -381,6 +381,7 @@ void Widget::showInsulationTests()
         m_testsWindow->setJournalSource([this] { return shownSessionFile(); });
         m_testsWindow->setSettingsFile(viewSettingsPath());
         connect(m_testsWindow, &InsulationTestsWindow::historyRequested, this, &Widget::showHistory);
+        m_testsWindow->setJournalSync([this] { syncJournal(); });
         if (!m_openedSession.isEmpty())
             m_testsWindow->showSession(m_openedSession);
     }

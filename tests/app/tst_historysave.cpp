@@ -69,7 +69,8 @@ QString viewIni(const WindowFixture& f)
     return QDir(f.settingsDir.path()).filePath(QStringLiteral("view.ini"));
 }
 
-// Two finished tests of a session, its journal written, the tests window open.
+// Two finished tests of a session, the tests window open. The last lines of the journal are
+// still in memory: the save must write them out before it takes their hash.
 InsulationTestsWindow* twoTests(WindowFixture& f)
 {
     TestStream s;
@@ -78,7 +79,6 @@ InsulationTestsWindow* twoTests(WindowFixture& f)
     s.timedTest(90000, 0, 70, 420.0);
     s.blank(161000);
     deliverAll(f, s.take());
-    f.window->syncJournal();
     f.window->showInsulationTests();
     return f.window->insulationTestsWindow();
 }

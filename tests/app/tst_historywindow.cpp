@@ -116,6 +116,7 @@ private slots:
     void databaseSettingKeepsNoPassword();
     void opened_data();
     void opened();
+    void serverPasswordAskedOnce();
 };
 
 void TestHistoryWindow::initTestCase()
@@ -368,6 +369,59 @@ void TestHistoryWindow::opened()
     QSignalSpy import(f.window->historyWindow(), &HistoryWindow::importRequested);
     f.window->historyWindow()->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
     QCOMPARE(import.size(), 1);
+}
+
+void TestHistoryWindow::serverPasswordAskedOnce()
+{
+    // scripts/test.sh starts a server with a role that must give a password.
+    const QString url = qEnvironmentVariable("KX_TEST_PG_PASSWORD_URL");
+    const QString password = qEnvironmentVariable("KX_TEST_PG_PASSWORD");
+    if (url.isEmpty() || password.isEmpty())
+        QSKIP("No PostgreSQL server asking for a password: set KX_TEST_PG_PASSWORD_URL");
+    HistoryAccess::forgetPasswords();
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("view.ini"));
+    QString error;
+    QVERIFY2(HistoryAccess(settings).setSetting(url, &error), qPrintable(error));
+
+    // Declined: told in the window, nothing else asked.
+    {
+        HistoryWindow w(settings);
+        ModalWatcher decline([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        w.reload();
+        QCOMPARE(decline.seen(), 1);
+        QVERIFY(w.problem().contains(QStringLiteral("no password")));
+    }
+    // A wrong one is asked again, saying it was refused; the right one opens the history.
+    QStringList prompts;
+    {
+        HistoryWindow w(settings);
+        ModalWatcher answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->textEchoMode(), QLineEdit::Password);
+            prompts << dialog->labelText();
+            dialog->setTextValue(prompts.size() == 1 ? QStringLiteral("wrong") : password);
+            dialog->accept();
+        });
+        w.reload();
+        QCOMPARE(answer.seen(), 2);
+        QVERIFY2(w.problem().isEmpty(), qPrintable(w.problem()));
+    }
+    QVERIFY(!prompts.at(0).contains(QStringLiteral("refused")));
+    QVERIFY(prompts.at(1).contains(QStringLiteral("refused")));
+    // For the rest of the run it is not asked again, and it was never written down.
+    {
+        HistoryWindow w(settings);
+        ModalWatcher none([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        w.reload();
+        QCOMPARE(none.seen(), 0);
+        QVERIFY2(w.problem().isEmpty(), qPrintable(w.problem()));
+    }
+    QFile ini(settings);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(!ini.readAll().contains(password.toUtf8()));
+    HistoryAccess::forgetPasswords();
 }
 
 QTEST_MAIN(TestHistoryWindow)

@@ -1,6 +1,10 @@
 #include "insulationtestswindow.h"
 
 #include "filefailurebox.h"
+#include "historyaccess.h"
+#include "historydatabase.h"
+#include "historysavedialog.h"
+#include "historytestbuilder.h"
 #include "journaltests.h"
 #include "reportwriter.h"
 #include "savefiledialog.h"
@@ -140,12 +144,20 @@ InsulationTestsWindow::InsulationTestsWindow(TestFinder* finder, QWidget* parent
     auto* print = new QPushButton(tr("Print\u2026"));
     print->setObjectName(QStringLiteral("btnPrint"));
     connect(print, &QPushButton::clicked, this, &InsulationTestsWindow::printReport);
+    auto* save = new QPushButton(tr("Save to history"));
+    save->setObjectName(QStringLiteral("btnSaveHistory"));
+    connect(save, &QPushButton::clicked, this, &InsulationTestsWindow::saveToHistory);
+    auto* history = new QPushButton(tr("History\u2026"));
+    history->setObjectName(QStringLiteral("btnHistory"));
+    connect(history, &QPushButton::clicked, this, &InsulationTestsWindow::historyRequested);
     auto* top = new QHBoxLayout;
     top->addWidget(m_fileLabel, 1);
     top->addWidget(m_operator);
     top->addWidget(m_serial);
     top->addWidget(report);
     top->addWidget(print);
+    top->addWidget(save);
+    top->addWidget(history);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -557,4 +569,114 @@ void InsulationTestsWindow::printReport()
     // The report keeps its own margins.
     printer.setFullPage(true);
     ReportWriter(data).paint(&printer);
+}
+
+void InsulationTestsWindow::saveToHistory()
+{
+    const QString title = tr("Save to history");
+    const QVector<InsulationTest>& tests = m_finder->tests();
+    QVector<int> chosen;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
+        if (index.row() < tests.size())
+            chosen << index.row();
+    }
+    std::sort(chosen.begin(), chosen.end());
+    if (chosen.isEmpty()) {
+        QMessageBox::information(this, title, tr("Choose the tests to save in the list."));
+        return;
+    }
+
+    // On the GUI thread, but bounded: an unreachable server gives up after its connect timeout
+    // and the readings queue up meanwhile.
+    const HistoryAccess access(m_settingsFile);
+    HistoryDatabase db;
+    QString message;
+    if (!access.open(&db, this, &message)) {
+        if (!message.isEmpty())
+            QMessageBox::warning(this, title,
+                                 tr("Nothing was saved: the history cannot be opened.\n\n%1").arg(message));
+        return;
+    }
+    const QVector<HistoryTreeRow> tree = db.tree();
+    if (db.lastError().isError()) {
+        QMessageBox::warning(this, title, tr("Nothing was saved.\n\n%1").arg(db.lastError().message));
+        return;
+    }
+
+    const QString siteKey = QStringLiteral("history/site");
+    HistoryPath suggested;
+    suggested.asset = m_conditions.asset;
+    suggested.point = m_conditions.testPoint;
+    suggested.site = HistorySaveDialog::siteOfAsset(
+        tree, suggested.asset,
+        m_settingsFile.isEmpty() ? QString()
+                                 : QSettings(m_settingsFile, QSettings::IniFormat).value(siteKey).toString());
+    HistorySaveDialog dialog(tree, suggested, db.connection().toDisplayString(), chosen.size(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const HistoryPath where = dialog.path();
+    if (!m_settingsFile.isEmpty())
+        QSettings(m_settingsFile, QSettings::IniFormat).setValue(siteKey, where.site);
+
+    // The journal's lines of each test give the key that keeps a test from being saved twice:
+    // all of them, not those written so far.
+    if (m_journalSync)
+        m_journalSync();
+    JournalTests journal;
+    QString journalError;
+    const bool fromJournal = !m_journalPath.isEmpty() && journal.read(m_journalPath, &journalError);
+    HistoryTestBuilder::Source source;
+    source.journalFile = QFileInfo(m_journalPath).fileName();
+    source.operatorName = m_operator->text();
+    source.instrumentSerial = m_serial->text();
+
+    QStringList lines;
+    int saved = 0;
+    for (int row : chosen) {
+        const InsulationTest& test = tests.at(row);
+        const QString name = tr("Test %1 (%2)")
+                                 .arg(row + 1)
+                                 .arg(test.startTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (test.running()) {
+            lines << tr("%1: still running, not saved.").arg(name);
+            continue;
+        }
+        source.journalSha256.clear();
+        bool unwritten = false;
+        for (int j = 0; fromJournal && j < journal.tests().size(); ++j) {
+            const InsulationTest& same = journal.tests().at(j);
+            if (same.presetVoltage == test.presetVoltage &&
+                qAbs(same.startTime.msecsTo(test.startTime)) <= 1000) {
+                source.journalSha256 = journal.lines().at(j).sha256;
+                // A hash of part of the test's lines would let it be saved again under another key.
+                unwritten = same.samples.size() < test.samples.size();
+                break;
+            }
+        }
+        if (unwritten) {
+            lines << tr("%1: not saved, the session journal holds only part of its readings.").arg(name);
+            continue;
+        }
+        switch (db.save(where, HistoryTestBuilder::build(test, m_conditions, source))) {
+        case HistoryDatabase::SaveOutcome::Saved:
+            lines << tr("%1: saved.").arg(name);
+            ++saved;
+            break;
+        case HistoryDatabase::SaveOutcome::AlreadySaved:
+            lines << tr("%1: already saved, not saved again. %2").arg(name, db.lastError().message);
+            break;
+        case HistoryDatabase::SaveOutcome::Failed:
+            lines << tr("%1: not saved. %2").arg(name, db.lastError().message);
+            break;
+        }
+    }
+    const QString summary =
+        chosen.size() == 1
+            ? tr("%1 of 1 test saved under %2.").arg(saved).arg(where.toString())
+            : tr("%1 of %2 tests saved under %3.").arg(saved).arg(chosen.size()).arg(where.toString());
+    QMessageBox box(saved == chosen.size() ? QMessageBox::Information : QMessageBox::Warning, title, summary,
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("historySaveResult"));
+    box.setInformativeText(lines.join(QLatin1Char('\n')));
+    box.exec();
 }

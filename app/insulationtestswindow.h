@@ -55,6 +55,8 @@ public:
     void setJournalPath(const QString& path);
     // Asked on every refresh which journal is shown (a live run's begins with its first record).
     void setJournalSource(std::function<QString()> source);
+    // Writes out the journal's lines still held in memory, before a save reads them.
+    void setJournalSync(std::function<void()> sync) { m_journalSync = std::move(sync); }
     // A reopened session: its journal and the conditions kept beside it.
     void showSession(const QString& path);
     QString journalPath() const { return m_journalPath; }
@@ -75,9 +77,16 @@ public:
     // Asks where, then writes the PDF; told when it fails.
     void saveReport();
     void printReport();
+    // Asks where in the history, then saves the selected tests there and tells what became
+    // of each: saved, already there, or not saved and why.
+    void saveToHistory();
 
     QTableWidget* list() const { return m_list; }
     TestCurveView* curve() const { return m_curve; }
+
+signals:
+    // "History…" was clicked.
+    void historyRequested();
 
 public slots:
     // Rebuilds the rows from the finder.
@@ -97,6 +106,7 @@ private:
     SessionConditions m_conditions;
     QString m_journalPath;
     std::function<QString()> m_journalSource;
+    std::function<void()> m_journalSync;
     bool m_filling = false;
     QTimer m_refreshTimer;
 

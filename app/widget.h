@@ -17,6 +17,7 @@ class DeviceSelector;
 class DMMChart;
 class DmmData;
 class HidBackend;
+class HistoryWindow;
 class InsulationTestsWindow;
 class JournalReader;
 class JournalSink;
@@ -66,12 +67,16 @@ public:
     TestFinder* testFinder() const { return m_testFinder.get(); }
     // Null until "Insulation tests…" opened it.
     InsulationTestsWindow* insulationTestsWindow() const;
+    // Null until "History…" opened it.
+    HistoryWindow* historyWindow() const;
     // The journal whose records are shown: the session opened, else this run's.
     QString shownSessionFile() const;
 
 public slots:
     // Opens the insulation tests window, or raises it when it is open.
     void showInsulationTests();
+    // Opens the history window, or reads the history again and raises it when it is open.
+    void showHistory();
     // Replays a session journal into the tables and charts, after asking when records are shown.
     void openSession(const QString& path);
 
@@ -173,6 +178,7 @@ private:
     std::unique_ptr<TestFinder> m_testFinder;
     std::unique_ptr<TestFinderSink> m_testFinderSink;
     QPointer<InsulationTestsWindow> m_testsWindow;
+    QPointer<HistoryWindow> m_historyWindow;
     // The session opened last; empty while this run's records are shown.
     QString m_openedSession;
 };

@@ -250,10 +250,13 @@ void Widget::slotTableMenu(const QPoint& pos)
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(view->selectionModel() && view->selectionModel()->hasSelection());
     QAction* tests = nullptr;
+    QAction* history = nullptr;
     if (view == m_ui->tv) {
         menu.addSeparator();
         tests = menu.addAction(tr("Insulation tests\u2026"));
         tests->setObjectName(QStringLiteral("menuInsulationTests"));
+        history = menu.addAction(tr("History\u2026"));
+        history->setObjectName(QStringLiteral("menuHistory"));
     }
 
     QAction* chosen = menu.exec(view->viewport()->mapToGlobal(pos));
@@ -268,6 +271,8 @@ void Widget::slotTableMenu(const QPoint& pos)
         copyRows(view);
     } else if (chosen && chosen == tests) {
         showInsulationTests();
+    } else if (chosen && chosen == history) {
+        showHistory();
     }
 }
 
@@ -339,9 +344,12 @@ void Widget::slotChartMenu(const QPoint& pos)
     logScale->setCheckable(true);
     logScale->setChecked(shown->isLogarithmic());
     QAction* tests = nullptr;
+    QAction* history = nullptr;
     if (shown == m_chart) {
         tests = menu.addAction(tr("Insulation tests\u2026"));
         tests->setObjectName(QStringLiteral("menuInsulationTests"));
+        history = menu.addAction(tr("History\u2026"));
+        history->setObjectName(QStringLiteral("menuHistory"));
     }
     QAction* chosen = menu.exec(shown->mapToGlobal(pos));
     if (chosen == copy) {
@@ -351,6 +359,8 @@ void Widget::slotChartMenu(const QPoint& pos)
         saveChartScales();
     } else if (chosen && chosen == tests) {
         showInsulationTests();
+    } else if (chosen && chosen == history) {
+        showHistory();
     }
 }
 
@@ -370,6 +380,8 @@ void Widget::showInsulationTests()
         m_testsWindow = new InsulationTestsWindow(m_testFinder.get(), this);
         m_testsWindow->setJournalSource([this] { return shownSessionFile(); });
         m_testsWindow->setSettingsFile(viewSettingsPath());
+        connect(m_testsWindow, &InsulationTestsWindow::historyRequested, this, &Widget::showHistory);
+        m_testsWindow->setJournalSync([this] { syncJournal(); });
         if (!m_openedSession.isEmpty())
             m_testsWindow->showSession(m_openedSession);
     }

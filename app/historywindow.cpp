@@ -1,5 +1,8 @@
 #include "historywindow.h"
 
+#include "historyimportdialog.h"
+#include "sessionjournal.h"
+
 #include "curveoverlayview.h"
 #include "historyaccess.h"
 #include "historyflags.h"
@@ -104,7 +107,7 @@ HistoryWindow::HistoryWindow(const QString& settingsFile, QWidget* parent)
     connect(database, &QPushButton::clicked, this, &HistoryWindow::chooseDatabase);
     auto* import = new QPushButton(tr("Import\u2026"));
     import->setObjectName(QStringLiteral("btnImport"));
-    connect(import, &QPushButton::clicked, this, &HistoryWindow::importRequested);
+    connect(import, &QPushButton::clicked, this, &HistoryWindow::importJournals);
     auto* top = new QHBoxLayout;
     top->addWidget(m_where, 1);
     top->addWidget(database);
@@ -448,6 +451,22 @@ void HistoryWindow::showCurve()
         }
     }
     m_curve->setData(data);
+}
+
+void HistoryWindow::importJournals()
+{
+    if (!m_opened)
+        reload();
+    if (!m_opened)
+        return;
+    HistoryImportDialog dialog(&m_db, this);
+    dialog.setObjectName(QStringLiteral("importDialog"));
+    dialog.setFolder(SessionJournal::defaultDirectory());
+    if (const QTreeWidgetItem* item = m_tree->currentItem())
+        dialog.setPoint({item->data(0, SiteRole).toString(), item->data(0, AssetRole).toString(),
+                         item->data(0, PointRole).toString()});
+    dialog.exec();
+    reload();
 }
 
 void HistoryWindow::chooseDatabase()

@@ -58,12 +58,12 @@ public:
     // What went wrong with the database, empty when nothing did.
     QString problem() const;
 
-signals:
-    void importRequested();
-
 public slots:
     // Asks where the history lives and opens it.
     void chooseDatabase();
+    // A folder of session journals into the history, under the point chosen in the tree or named
+    // in the dialog.
+    void importJournals();
 
 protected:
     void showEvent(QShowEvent* event) override;

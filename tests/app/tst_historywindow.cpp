@@ -5,6 +5,7 @@
 #include "curveoverlayview.h"
 #include "historyaccess.h"
 #include "historydatabase.h"
+#include "historyimportdialog.h"
 #include "historywindow.h"
 #include "insulationtestswindow.h"
 #include "menuchooser.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -365,10 +367,24 @@ void TestHistoryWindow::opened()
         QCOMPARE(shownPoints(w->tree()).size(), 3);
     }
     QCOMPARE(f.window->findChildren<HistoryWindow*>().size(), 1);
-    // The import dialog is not the window's own: it only asks for it.
-    QSignalSpy import(f.window->historyWindow(), &HistoryWindow::importRequested);
-    f.window->historyWindow()->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
-    QCOMPARE(import.size(), 1);
+    // Import… opens the import dialog on the point chosen in the tree.
+    HistoryWindow* w = f.window->historyWindow();
+    HistoryPath chosen;
+    QVERIFY(HistoryPath::parsePoint(shownPoints(w->tree()).first(), &chosen));
+    QVERIFY(w->selectPoint(chosen));
+    QString site;
+    QString point;
+    ModalWatcher watcher([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<HistoryImportDialog*>(modal)) {
+            site = dialog->findChild<QLineEdit*>(QStringLiteral("site"))->text();
+            point = dialog->findChild<QLineEdit*>(QStringLiteral("point"))->text();
+        }
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    w->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
+    QCOMPARE(watcher.seen(), 1);
+    QCOMPARE(site, chosen.site);
+    QCOMPARE(point, chosen.point);
 }
 
 void TestHistoryWindow::serverPasswordAskedOnce()

@@ -54,6 +54,7 @@ bool JournalReader::fill()
     m_buffer.resize(kept + int(kChunkBytes));
     const qint64 n = m_device->read(m_buffer.data() + kept, kChunkBytes);
     m_buffer.resize(kept + int(qMax<qint64>(n, 0)));
+    m_deviceBytes += qMax<qint64>(n, 0);
     if (n <= 0) {
         m_atEnd = true;
         return false;

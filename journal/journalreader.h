@@ -23,6 +23,8 @@ public:
 
     int skipped() const { return m_skipped; }
     int entries() const { return m_entries; }
+    // Bytes of the device consumed by the entries read so far.
+    qint64 bytesRead() const { return m_deviceBytes - (m_buffer.size() - m_pos); }
 
 private:
     enum class Raw
@@ -42,4 +44,5 @@ private:
     bool m_first = true;
     int m_skipped = 0;
     int m_entries = 0;
+    qint64 m_deviceBytes = 0;
 };

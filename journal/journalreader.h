@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 class QIODevice;
 struct JournalEntry;
@@ -38,6 +39,7 @@ private:
 
     QIODevice* m_device;
     QByteArray m_buffer;
+    QStringList m_fields; // kept between entries for its storage
     int m_pos = 0;
     int m_recordStart = 0;
     bool m_atEnd = false;

@@ -33,10 +33,10 @@ long peakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
-double cpuSeconds()
+double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
@@ -147,6 +147,7 @@ int main(int argc, char* argv[])
 
     const long before = peakMegabytes();
     const double cpu = cpuSeconds();
+    const double guiCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     QElapsedTimer wall;
     wall.start();
     sinceTick.start();
@@ -154,14 +155,15 @@ int main(int argc, char* argv[])
     w.openSession(path);
     const double loaded = wall.nsecsElapsed() / 1e9;
     const double cpuUsed = cpuSeconds() - cpu;
+    const double guiCpuUsed = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiCpu;
     longestGapMs = qMax(longestGapMs, sinceTick.elapsed());
     tick.stop();
     QApplication::processEvents();
     const double painted = wall.nsecsElapsed() / 1e9;
-    std::printf("reopen %d records (%d resistance rows): %.2f s wall, %.2f s CPU (all threads), "
-                "%.2f s with the first repaint; peak memory %ld MB (%ld MB before); "
-                "GUI thread: longest gap between 10 ms ticks %lld ms, %d ticks\n",
-                records, w.resistanceRecords()->rowCount(), loaded, cpuUsed, painted, peakMegabytes(), before,
-                longestGapMs, ticks);
+    std::printf("reopen %d records (%d resistance rows): %.2f s wall, %.2f s CPU (all threads, "
+                "%.2f s of it on the GUI thread), %.2f s with the first repaint; peak memory %ld MB "
+                "(%ld MB before); GUI thread: longest gap between 10 ms ticks %lld ms, %d ticks\n",
+                records, w.resistanceRecords()->rowCount(), loaded, cpuUsed, guiCpuUsed, painted,
+                peakMegabytes(), before, longestGapMs, ticks);
     return 0;
 }

@@ -291,6 +291,11 @@ bool Widget::replayJournal(const QString& path, ReplayResult* result)
                 progress->setValue(int(kReplayProgressSteps * batch.bytesRead / loader.fileSize()));
         }
         busy = false;
+        // Cancel clicked, Escape pressed, or the dialog closed.
+        if (progress && progress->wasCanceled()) {
+            cancelled = true;
+            loop.quit();
+        }
         if (cancelled)
             return;
         if (loader.isDone())

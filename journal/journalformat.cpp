@@ -337,10 +337,20 @@ bool parseCommon(const QStringList& f, DmmData& d)
     else if (f[kOrigin] != QLatin1String("live"))
         return false;
     QDateTime receive;
-    QDateTime measure;
-    if (!JournalFormat::parseTime(f[kReceiveTime], &receive) ||
-        !JournalFormat::parseTime(f[kMeasureTime], &measure))
+    if (!JournalFormat::parseTime(f[kReceiveTime], &receive))
         return false;
+    // The tester's clock reads the same second for several readings in a row: they share one
+    // time instead of holding a copy each.
+    thread_local QString lastMeasureText;
+    thread_local QDateTime lastMeasure;
+    if (f[kMeasureTime] != lastMeasureText) {
+        QDateTime measure;
+        if (!JournalFormat::parseTime(f[kMeasureTime], &measure))
+            return false;
+        lastMeasureText = f[kMeasureTime];
+        lastMeasure = measure;
+    }
+    const QDateTime& measure = lastMeasure;
     d.setReceiveTime(receive);
     d.setMeasureTime(measure);
     d.setValueText(shared(f[kValueText]));
@@ -618,23 +628,12 @@ bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-enum class Scan
-{
-    Number,
-    NotNumber,
-    NotAscii
-};
-
 // Blanks, a sign, digits with an optional point, an exponent of up to four digits, blanks;
-// written out by hand for ASCII text, which every journal holds.
-Scan asciiDecimalParts(const QString& text, DecimalParts* out)
+// digits and blanks are ASCII ones. Scanned by hand: it runs for every number read back.
+std::optional<DecimalParts> decimalParts(const QString& text)
 {
     const QChar* c = text.constData();
     const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        if (c[i].unicode() >= 0x80)
-            return Scan::NotAscii;
-    }
     int i = 0;
     while (i < n && isAsciiSpace(c[i].unicode()))
         ++i;
@@ -663,32 +662,16 @@ Scan asciiDecimalParts(const QString& text, DecimalParts* out)
         while (j < n && isAsciiDigit(c[j].unicode()) && j - expStart < 4)
             exponent = exponent * 10 + (c[j++].unicode() - u'0');
         if (j == expStart)
-            return Scan::NotNumber;
+            return std::nullopt;
         exponent = minus ? -exponent : exponent;
         i = j;
     }
     while (i < n && isAsciiSpace(c[i].unicode()))
         ++i;
     if (i != n || (intEnd == intStart && fracEnd == fracStart))
-        return Scan::NotNumber;
+        return std::nullopt;
     parts.digits = text.mid(intStart, intEnd - intStart) + text.midRef(fracStart, fracEnd - fracStart);
     parts.power = exponent - (fracEnd - fracStart);
-    *out = parts;
-    return Scan::Number;
-}
-
-// The same for any text, by the pattern (whose digits and blanks are Unicode's).
-std::optional<DecimalParts> patternDecimalParts(const QString& text)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?\\s*$"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
-        return std::nullopt;
-    DecimalParts parts;
-    parts.negative = m.captured(1) == QLatin1String("-");
-    parts.digits = m.captured(2) + m.captured(3);
-    parts.power = m.captured(4).toInt() - m.capturedLength(3);
     return parts;
 }
 
@@ -697,12 +680,7 @@ std::optional<DecimalParts> patternDecimalParts(const QString& text)
 QString JournalFormat::shiftDecimal(const QString& text, int exponent)
 {
     // Split into sign, digits and a power of ten: text = sign digits × 10^power.
-    std::optional<DecimalParts> parts = DecimalParts();
-    const Scan scan = asciiDecimalParts(text, &*parts);
-    if (scan == Scan::NotAscii)
-        parts = patternDecimalParts(text);
-    else if (scan == Scan::NotNumber)
-        parts.reset();
+    const std::optional<DecimalParts> parts = decimalParts(text);
     if (!parts)
         return QString();
     const QString sign = parts->negative ? QStringLiteral("-") : QString();

@@ -1,6 +1,8 @@
 // Reopening a long session in the real window: wall and CPU time, peak memory, and how long
 // the GUI thread went without running a 10 ms timer while the file loaded. Prints figures only.
-//   bench_reopen [--records N]   (a million by default)
+//   bench_reopen [--records N] [--file PATH] [--window-only]
+// N is a million by default; --file keeps the session there and reuses it on the next run;
+// --window-only leaves out the reader measured alone (for profiling the window's part).
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "dmmdata.h"
@@ -119,13 +121,18 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     qputenv("QT_LOGGING_RULES", "default.debug=false");
-    const int at = app.arguments().indexOf(QStringLiteral("--records"));
-    const int records =
-        at > 0 && at + 1 < app.arguments().size() ? app.arguments().at(at + 1).toInt() : 1000000;
+    const QStringList args = app.arguments();
+    const auto option = [&](const char* name, const QString& otherwise) {
+        const int at = args.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : otherwise;
+    };
+    const int records = option("--records", QStringLiteral("1000000")).toInt();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("session.csv"));
-    writeSession(path, records);
-    parseOnly(path);
+    const QString path = option("--file", dir.filePath(QStringLiteral("session.csv")));
+    if (!QFile::exists(path))
+        writeSession(path, records);
+    if (!args.contains(QStringLiteral("--window-only")))
+        parseOnly(path);
 
     Widget w(nullptr, std::make_shared<FakeHidBridge>());
     w.setSettingsDirectory(dir.path());
@@ -163,7 +170,8 @@ int main(int argc, char* argv[])
     std::printf("reopen %d records (%d resistance rows): %.2f s wall, %.2f s CPU (all threads, "
                 "%.2f s of it on the GUI thread), %.2f s with the first repaint; peak memory %ld MB "
                 "(%ld MB before); GUI thread: longest gap between 10 ms ticks %lld ms, %d ticks\n",
-                records, w.resistanceRecords()->rowCount(), loaded, cpuUsed, guiCpuUsed, painted,
-                peakMegabytes(), before, longestGapMs, ticks);
+                w.resistanceRecords()->rowCount() + w.voltageRecords()->rowCount(),
+                w.resistanceRecords()->rowCount(), loaded, cpuUsed, guiCpuUsed, painted, peakMegabytes(),
+                before, longestGapMs, ticks);
     return 0;
 }

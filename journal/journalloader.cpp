@@ -18,47 +18,41 @@ JournalLoader::~JournalLoader()
 
 bool JournalLoader::start(const QString& path)
 {
+    // Opened here, so that a file that cannot be read is told at once, and read there: the
+    // reader alone uses it from then on.
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         m_error = file->errorString();
         return false;
     }
     m_fileSize = file->size();
-    file->close();
-    m_thread = std::thread([this, path] { run(path); });
+    m_thread = std::thread([this, file] { run(file.get()); });
     return true;
 }
 
-void JournalLoader::run(const QString& path)
+void JournalLoader::run(QIODevice* device)
 {
-    QFile file(path);
-    int skipped = 0;
-    int entries = 0;
-    if (file.open(QIODevice::ReadOnly)) {
-        JournalReader reader(&file);
-        Batch batch;
-        batch.entries.reserve(kBatchEntries);
-        JournalEntry entry;
-        while (!m_cancelled.load(std::memory_order_relaxed) && reader.next(&entry)) {
-            batch.entries.push_back(std::move(entry));
-            entry = JournalEntry();
-            if (int(batch.entries.size()) >= kBatchEntries) {
-                batch.bytesRead = reader.bytesRead();
-                hand(std::move(batch));
-                batch = Batch();
-                batch.entries.reserve(kBatchEntries);
-            }
-        }
-        batch.bytesRead = reader.bytesRead();
-        if (!batch.entries.empty())
+    JournalReader reader(device);
+    Batch batch;
+    batch.entries.reserve(kBatchEntries);
+    JournalEntry entry;
+    while (!m_cancelled.load(std::memory_order_relaxed) && reader.next(&entry)) {
+        batch.entries.push_back(std::move(entry));
+        entry = JournalEntry();
+        if (int(batch.entries.size()) >= kBatchEntries) {
+            batch.bytesRead = reader.bytesRead();
             hand(std::move(batch));
-        skipped = reader.skipped();
-        entries = reader.entries();
+            batch = Batch();
+            batch.entries.reserve(kBatchEntries);
+        }
     }
+    batch.bytesRead = reader.bytesRead();
+    if (!batch.entries.empty())
+        hand(std::move(batch));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_skipped = skipped;
-        m_entries = entries;
+        m_skipped = reader.skipped();
+        m_entries = reader.entries();
         m_ended = true;
     }
     QMetaObject::invokeMethod(this, &JournalLoader::readerEnded, Qt::QueuedConnection);

@@ -3,6 +3,8 @@
 #include "journalentry.h"
 
 #include <QObject>
+
+class QIODevice;
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -55,7 +57,7 @@ signals:
     void readerEnded();
 
 private:
-    void run(const QString& path);
+    void run(QIODevice* device);
     void hand(Batch&& batch);
 
     QThread* m_target = nullptr;

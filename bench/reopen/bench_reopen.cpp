@@ -138,7 +138,8 @@ int main(int argc, char* argv[])
     w.setSettingsDirectory(dir.path());
     w.setJournalDirectory(dir.filePath(QStringLiteral("sessions")));
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        std::printf("the window was not exposed\n");
 
     // The progress dialog is left alone: nobody cancels.
     QElapsedTimer sinceTick;
@@ -147,8 +148,15 @@ int main(int argc, char* argv[])
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(10);
+    // The GUI thread's own CPU time between two ticks tells a long task of ours from a machine
+    // whose other processes kept the thread waiting.
+    double lastTickCpu = 0.0;
+    double longestBusyMs = 0.0;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         longestGapMs = qMax(longestGapMs, sinceTick.restart());
+        const double now = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        longestBusyMs = qMax(longestBusyMs, (now - lastTickCpu) * 1e3);
+        lastTickCpu = now;
         ++ticks;
     });
 
@@ -158,6 +166,7 @@ int main(int argc, char* argv[])
     QElapsedTimer wall;
     wall.start();
     sinceTick.start();
+    lastTickCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     tick.start();
     w.openSession(path);
     const double loaded = wall.nsecsElapsed() / 1e9;
@@ -169,9 +178,10 @@ int main(int argc, char* argv[])
     const double painted = wall.nsecsElapsed() / 1e9;
     std::printf("reopen %d records (%d resistance rows): %.2f s wall, %.2f s CPU (all threads, "
                 "%.2f s of it on the GUI thread), %.2f s with the first repaint; peak memory %ld MB "
-                "(%ld MB before); GUI thread: longest gap between 10 ms ticks %lld ms, %d ticks\n",
+                "(%ld MB before); GUI thread: longest gap between 10 ms ticks %lld ms, at most %.0f ms "
+                "of its own CPU time between two ticks, %d ticks\n",
                 w.resistanceRecords()->rowCount() + w.voltageRecords()->rowCount(),
                 w.resistanceRecords()->rowCount(), loaded, cpuUsed, guiCpuUsed, painted, peakMegabytes(),
-                before, longestGapMs, ticks);
+                before, longestGapMs, longestBusyMs, ticks);
     return 0;
 }

@@ -124,7 +124,7 @@ void Widget::clearKind(RecordKind kind)
 
 void Widget::openSession(const QString& path)
 {
-    // One session at a time: a file dropped while another loads waits for the user.
+    // One session at a time: a file dropped while another loads is not opened.
     if (m_replaying)
         return;
     // Judged before anything on screen is replaced: another kind of file is refused, not read

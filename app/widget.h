@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <vector>
 
 class ChartSink;
 class BottomFollower;
@@ -19,7 +20,7 @@ class DmmData;
 class HidBackend;
 class HistoryWindow;
 class InsulationTestsWindow;
-class JournalReader;
+struct JournalEntry;
 class JournalSink;
 class MyDmm;
 class QMenu;
@@ -128,7 +129,16 @@ private:
     // The program's own settings beside options.xml (chart scales, the report's operator).
     QString viewSettingsPath() const;
     void restoreChartScales();
-    void replayJournal(JournalReader& reader, int* loaded);
+    struct ReplayResult
+    {
+        int loaded = 0;
+        int skipped = 0;
+        int entries = 0;
+    };
+    // Replaces the records shown with a journal's; false, with the window as it was, when the
+    // user cancels or the file cannot be read.
+    bool replayJournal(const QString& path, ReplayResult* result);
+    void replayEntries(std::vector<JournalEntry>& entries, int* loaded);
     void copyRows(QTableView* view);
     void exportCsv(QTableView* view);
     void copyChartImage(DMMChart* shown);
@@ -181,4 +191,9 @@ private:
     QPointer<HistoryWindow> m_historyWindow;
     // The session opened last; empty while this run's records are shown.
     QString m_openedSession;
+    // While a session loads (its batches come between other events).
+    bool m_replaying = false;
+    // Files from this size on show their progress and can be cancelled.
+    static constexpr qint64 kReplayProgressBytes = 4 * 1024 * 1024;
+    static constexpr int kReplayProgressSteps = 1000;
 };

@@ -1,6 +1,8 @@
 // The session journal on the window's side: every record a table accepts goes to the journal,
 // a journal can be replayed into the tables and charts, and the tables and charts offer CSV
 // export and the clipboard.
+#include "chartline.h"
+#include "chartpoint.h"
 #include "chartsink.h"
 #include "copykeyfilter.h"
 #include "datamodel.h"
@@ -11,7 +13,7 @@
 #include "insulationtestswindow.h"
 #include "journalentry.h"
 #include "journalformat.h"
-#include "journalreader.h"
+#include "journalloader.h"
 #include "mydmm.h"
 #include "sessiondropfilter.h"
 #include "sessionfilecheck.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,10 +36,17 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <vector>
 
 void Widget::initJournal()
 {
@@ -114,6 +124,9 @@ void Widget::clearKind(RecordKind kind)
 
 void Widget::openSession(const QString& path)
 {
+    // One session at a time: a file dropped while another loads is not opened.
+    if (m_replaying)
+        return;
     // Judged before anything on screen is replaced: another kind of file is refused, not read
     // as a journal whose every line is skipped.
     QString problem = SessionFileCheck::problem(path);
@@ -124,6 +137,7 @@ void Widget::openSession(const QString& path)
         FileFailureBox::warn(this, path, problem);
         return;
     }
+    file.close();
     if (m_dmm->isOpen() && !disconnectToOpen())
         return;
     const int onScreen = m_dataModel->rowCount() + m_dataModelVolt->rowCount();
@@ -141,14 +155,11 @@ void Widget::openSession(const QString& path)
     for (RecordKind kind : {RecordKind::Resistance, RecordKind::Voltage}) {
         if (table(kind)->rowCount() > 0)
             emptied << kind;
-        clearKind(kind);
     }
 
-    m_testFinder->reset();
-
-    JournalReader reader(&file);
-    int loaded = 0;
-    replayJournal(reader, &loaded);
+    ReplayResult result;
+    if (!replayJournal(path, &result))
+        return;
     // A test at the end of a journal is over: nothing more comes for it.
     m_testFinder->finish();
     m_openedSession = path;
@@ -166,9 +177,10 @@ void Widget::openSession(const QString& path)
     for (const auto& sink : m_chartSinks)
         sink->breakCurve();
 
-    if (reader.skipped() > 0 || reader.entries() == 0)
+    if (result.skipped > 0 || result.entries == 0)
         QMessageBox::information(
-            this, QString(), tr("%1 records loaded, %2 lines skipped.").arg(loaded).arg(reader.skipped()));
+            this, QString(),
+            tr("%1 records loaded, %2 lines skipped.").arg(result.loaded).arg(result.skipped));
 }
 
 bool Widget::disconnectToOpen()
@@ -187,10 +199,54 @@ bool Widget::disconnectToOpen()
     return true;
 }
 
-void Widget::replayJournal(JournalReader& reader, int* loaded)
+namespace {
+
+// What the window showed before a session replaced it, put back when the user cancels.
+struct ShownBefore
 {
-    // The views are detached while the records go in: each new last row would otherwise lay
-    // out and scroll the view, at a cost that grows with the rows already there.
+    std::array<std::vector<std::unique_ptr<DmmData>>, 2> records;
+    std::array<std::vector<ChartPoint>, 2> points;
+    std::array<bool, 2> breakPending = {false, false};
+    std::array<int, 2> scroll = {0, 0};
+    std::array<int, 3> pages = {0, 0, 0};
+    TestFinder finder;
+};
+
+} // namespace
+
+bool Widget::replayJournal(const QString& path, ReplayResult* result)
+{
+    JournalLoader loader;
+    if (!loader.start(path)) {
+        FileFailureBox::warn(this, path, loader.errorString());
+        return false;
+    }
+    m_replaying = true;
+    const QVector<QStackedWidget*> stacks = {m_ui->stackedWgtDisplay, m_ui->stackedWgtTable,
+                                             m_ui->stackedWgtChart};
+    ShownBefore before;
+    for (int i = 0; i < stacks.size(); ++i)
+        before.pages[size_t(i)] = stacks.at(i)->currentIndex();
+    before.finder.restoreFrom(*m_testFinder);
+    for (RecordKind kind : {RecordKind::Resistance, RecordKind::Voltage}) {
+        const auto k = size_t(pageOf(kind));
+        before.scroll[k] = view(kind)->verticalScrollBar()->value();
+        before.breakPending[k] = m_chartSinks[k]->breakPending();
+        if (const ChartLine* line = chartOf(kind)->line(0)) {
+            before.points[k].reserve(size_t(line->pointCount()));
+            for (int i = 0; i < line->pointCount(); ++i)
+                before.points[k].push_back(*line->pointAt(i));
+        }
+        if (kind == RecordKind::Resistance)
+            m_testFinder->cleared(0);
+        before.records[k] = table(kind)->takeRecords();
+        chartOf(kind)->clearPoints();
+        m_chartSinks[k]->cleared();
+    }
+    m_testFinder->reset();
+
+    // The views are detached while the records go in: each insertion would otherwise lay out
+    // and scroll them, at a cost that grows with the rows already there.
     struct Detached
     {
         QTableView* view;
@@ -205,18 +261,86 @@ void Widget::replayJournal(JournalReader& reader, int* loaded)
         v->setModel(nullptr);
         detached << d;
     }
-    // Replayed records take the road live ones take to the tables and charts, but not the
-    // sampling options (they were applied when the records first arrived), not the panel,
-    // and not this run's journal.
-    JournalEntry entry;
-    while (reader.next(&entry)) {
-        if (entry.type == JournalEntry::Type::Delete) {
-            clearKind(kindOfMode(entry.mode));
-            continue;
-        }
-        m_router.route(std::move(entry.record), RouteMode::Replay);
-        ++*loaded;
+
+    // A large file shows how far it is, and can be given up.
+    QProgressDialog* progress = nullptr;
+    if (loader.fileSize() >= kReplayProgressBytes) {
+        progress = new QProgressDialog(tr("Opening %1\u2026").arg(QFileInfo(path).fileName()), tr("Cancel"),
+                                       0, kReplayProgressSteps, this);
+        progress->setObjectName(QStringLiteral("replayProgress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
     }
+
+    // Batches are taken one per turn of the event loop, so that the window keeps painting and
+    // answering between them.
+    QEventLoop loop;
+    bool busy = false;
+    bool cancelled = false;
+    std::function<void()> takeNext = [&] {
+        if (busy || cancelled)
+            return;
+        busy = true;
+        JournalLoader::Batch batch;
+        if (loader.takeBatch(&batch)) {
+            replayEntries(batch.entries, &result->loaded);
+            if (progress && loader.fileSize() > 0)
+                progress->setValue(int(kReplayProgressSteps * batch.bytesRead / loader.fileSize()));
+        }
+        busy = false;
+        // Cancel clicked, Escape pressed, or the dialog closed.
+        if (progress && progress->wasCanceled()) {
+            cancelled = true;
+            loop.quit();
+        }
+        if (cancelled)
+            return;
+        if (loader.isDone())
+            loop.quit();
+        else if (loader.hasWaiting())
+            QTimer::singleShot(0, &loop, takeNext);
+    };
+    connect(&loader, &JournalLoader::batchReady, &loop, takeNext);
+    connect(&loader, &JournalLoader::readerEnded, &loop, takeNext);
+    if (progress) {
+        connect(progress, &QProgressDialog::canceled, &loop, [&] {
+            cancelled = true;
+            loop.quit();
+        });
+    }
+    if (!loader.isDone())
+        loop.exec();
+    // Anything else that ended the loop (the application quitting) gives the session up too.
+    cancelled = cancelled || !loader.isDone();
+    loader.cancel();
+    delete progress;
+
+    if (cancelled) {
+        for (RecordKind kind : {RecordKind::Resistance, RecordKind::Voltage}) {
+            const auto k = size_t(pageOf(kind));
+            table(kind)->clearData();
+            table(kind)->appendRecords(std::move(before.records[k]));
+            chartOf(kind)->clearPoints();
+            QList<ChartPoint*> points;
+            points.reserve(int(before.points[k].size()));
+            for (const ChartPoint& p : before.points[k])
+                points.append(new ChartPoint(p));
+            chartOf(kind)->addPoints(points, 0);
+            m_chartSinks[k]->setBreakPending(before.breakPending[k]);
+        }
+        m_testFinder->restoreFrom(before.finder);
+        if (m_testsWindow)
+            m_testsWindow->showSession(shownSessionFile());
+        for (int i = 0; i < stacks.size(); ++i)
+            stacks.at(i)->setCurrentIndex(before.pages[size_t(i)]);
+    } else {
+        result->skipped = loader.skipped();
+        result->entries = loader.entries();
+    }
+
     for (const Detached& d : detached) {
         d.view->setModel(d.model);
         for (int c = 0; c < d.widths.size(); ++c)
@@ -229,8 +353,39 @@ void Widget::replayJournal(JournalReader& reader, int* loaded)
             if (!inUse.contains(old))
                 delete old;
         }
-        d.view->scrollToBottom();
+        if (!cancelled)
+            d.view->scrollToBottom();
     }
+    if (cancelled) {
+        for (RecordKind kind : {RecordKind::Resistance, RecordKind::Voltage}) {
+            QScrollBar* bar = view(kind)->verticalScrollBar();
+            // The restored rows are laid out before the old position means anything again.
+            view(kind)->doItemsLayout();
+            bar->setValue(before.scroll[size_t(pageOf(kind))]);
+        }
+    }
+    m_replaying = false;
+    return !cancelled;
+}
+
+void Widget::replayEntries(std::vector<JournalEntry>& entries, int* loaded)
+{
+    // Replayed records take the road live ones take to the tables and charts, but not the
+    // sampling options (they were applied when the records first arrived), not the panel,
+    // and not this run's journal. A Delete splits the records around it.
+    std::vector<std::unique_ptr<DmmData>> records;
+    records.reserve(entries.size());
+    for (JournalEntry& entry : entries) {
+        if (entry.type == JournalEntry::Type::Delete) {
+            m_router.routeBatch(std::move(records), RouteMode::Replay);
+            records.clear();
+            clearKind(kindOfMode(entry.mode));
+            continue;
+        }
+        records.push_back(std::move(entry.record));
+        ++*loaded;
+    }
+    m_router.routeBatch(std::move(records), RouteMode::Replay);
 }
 
 void Widget::slotTableMenu(const QPoint& pos)

@@ -55,6 +55,20 @@ void DMMChart::addPoint(ChartPoint* point, int line)
         requestRebuild();
 }
 
+void DMMChart::addPoints(const QList<ChartPoint*>& points, int line)
+{
+    if (line < 0 || line >= m_lines.size()) {
+        qDeleteAll(points);
+        return;
+    }
+    for (ChartPoint* point : points) {
+        if (point)
+            m_lines.at(line)->appendPoint(point);
+    }
+    if (!points.isEmpty() && !m_selecting && !m_viewport.isZoomHold())
+        requestRebuild();
+}
+
 void DMMChart::clearPoints()
 {
     for (ChartLine* l : qAsConst(m_lines))

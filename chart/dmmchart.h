@@ -34,6 +34,8 @@ public:
 
     // The series takes ownership. Outside a zoom the chart is rebuilt at the next repaint.
     void addPoint(ChartPoint* point, int line);
+    // addPoint() for each, with one rebuild for all of them.
+    void addPoints(const QList<ChartPoint*>& points, int line);
     void clearPoints();
     bool hasData() const;
     // Writes the chart as last painted; the format follows the file name's suffix.

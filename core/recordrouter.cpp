@@ -1,7 +1,6 @@
 #include "recordrouter.h"
 
 #include "dmmdata.h"
-#include "plotpoint.h"
 #include "plotsink.h"
 #include "recorddisplay.h"
 #include "recordsink.h"
@@ -67,6 +66,35 @@ RecordRouter::Outcome RecordRouter::route(std::unique_ptr<DmmData> record, Route
     return Outcome::Accepted;
 }
 
+void RecordRouter::routeBatch(std::vector<std::unique_ptr<DmmData>> records, RouteMode mode)
+{
+    // Live records meet the sample-point limit, which counts the rows listed so far.
+    m_batching = mode == RouteMode::Replay;
+    for (auto& record : records)
+        route(std::move(record), mode);
+    if (m_batching)
+        flushBatch();
+    m_batching = false;
+}
+
+void RecordRouter::flushBatch()
+{
+    for (RecordKind kind : {RecordKind::Resistance, RecordKind::Voltage}) {
+        Pending& p = m_pending[static_cast<int>(kind)];
+        if (p.records.empty())
+            continue;
+        Targets& t = targets(kind);
+        if (t.table)
+            t.table->appendRecords(std::move(p.records));
+        p.records.clear();
+        if (m_display)
+            m_display->recordListed(kind);
+        if (t.chart)
+            t.chart->addPlotPoints(p.points);
+        p.points.clear();
+    }
+}
+
 RecordRouter::Outcome RecordRouter::routeLive(std::unique_ptr<DmmData> record, RecordKind kind)
 {
     // Shown even when the options keep it out of the table.
@@ -100,6 +128,12 @@ void RecordRouter::accept(std::unique_ptr<DmmData> record, RecordKind kind, Rout
         m_journal->recordAccepted(*record, kind, mode);
     for (RecordSink* sink : m_sinks)
         sink->recordAccepted(*record, kind, mode);
+    if (m_batching) {
+        Pending& p = m_pending[static_cast<int>(kind)];
+        p.points.push_back(point);
+        p.records.push_back(std::move(record));
+        return;
+    }
     Targets& t = targets(kind);
     if (t.table)
         t.table->appendRecord(std::move(record));

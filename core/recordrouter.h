@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plotpoint.h"
 #include "recordkind.h"
 #include "routemode.h"
 #include "samplingoptions.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DmmData;
 class PlotSink;
@@ -60,6 +62,9 @@ public:
     void removeSink(RecordSink* sink);
 
     Outcome route(std::unique_ptr<DmmData> record, RouteMode mode = RouteMode::Live);
+    // Routes each record in order as route() does (display and sinks record by record), but a
+    // replay lists and plots what it accepts as one change per table and chart.
+    void routeBatch(std::vector<std::unique_ptr<DmmData>> records, RouteMode mode);
 
     QString lastValueText() const { return m_lastValueText; }
 
@@ -74,6 +79,16 @@ private:
     Outcome routeLive(std::unique_ptr<DmmData> record, RecordKind kind);
     void accept(std::unique_ptr<DmmData> record, RecordKind kind, RouteMode mode);
     Targets& targets(RecordKind kind) { return m_targets[static_cast<int>(kind)]; }
+    void flushBatch();
+
+    // What a batch accepted, per kind, until it is handed on at its end.
+    struct Pending
+    {
+        std::vector<std::unique_ptr<DmmData>> records;
+        std::vector<PlotPoint> points;
+    };
+    std::array<Pending, 2> m_pending;
+    bool m_batching = false;
 
     std::function<SamplingOptions()> m_sampling;
     std::array<Targets, 2> m_targets;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 class DmmData;
 
@@ -11,4 +12,6 @@ public:
     virtual ~RecordTable() = default;
     virtual int recordCount() const = 0;
     virtual void appendRecord(std::unique_ptr<DmmData> record) = 0;
+    // Several records in order, as one change where the table can make it one.
+    virtual void appendRecords(std::vector<std::unique_ptr<DmmData>> records);
 };

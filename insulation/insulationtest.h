@@ -62,3 +62,7 @@ struct InsulationTest
     }
     static QString endText(End end);
 };
+
+// A day-long test holds a million samples: growing their vector moves the block instead of
+// copying them one by one.
+Q_DECLARE_TYPEINFO(InsulationTest::Sample, Q_MOVABLE_TYPE);

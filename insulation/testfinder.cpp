@@ -220,6 +220,18 @@ void TestFinder::reset()
     m_recallLocation = -1;
 }
 
+void TestFinder::restoreFrom(const TestFinder& other)
+{
+    m_tests = other.m_tests;
+    m_current = other.m_current;
+    m_previousTimer = other.m_previousTimer;
+    m_anchorTimer = other.m_anchorTimer;
+    m_anchorMs = other.m_anchorMs;
+    m_startMs = other.m_startMs;
+    m_lastMs = other.m_lastMs;
+    m_recallLocation = other.m_recallLocation;
+}
+
 bool TestFinder::readJournal(QIODevice* device, int* entries, int* skipped)
 {
     JournalReader reader(device);

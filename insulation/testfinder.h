@@ -42,6 +42,8 @@ public:
     void finish();
     // Forgets every test.
     void reset();
+    // Takes over what another finder has found and where it stands; signals nothing.
+    void restoreFrom(const TestFinder& other);
 
     // Feeds a session journal (records and Delete markers) and then finishes. False when
     // nothing in it was a journal entry although it held lines.

@@ -40,45 +40,63 @@ QByteArray CsvLine::join(const QStringList& fields)
     return line;
 }
 
+namespace {
+
+// As QString::fromUtf8(QByteArray) makes it: null when empty, cut at a NUL byte.
+QString fieldText(const char* begin, int size)
+{
+    return size == 0 ? QString() : QString::fromUtf8(begin, int(qstrnlen(begin, uint(size))));
+}
+
+void setField(QStringList* fields, int index, QString text)
+{
+    if (index < fields->size())
+        (*fields)[index] = std::move(text);
+    else
+        fields->append(std::move(text));
+}
+
+} // namespace
+
 bool CsvLine::split(const QByteArray& record, QStringList* fields)
 {
-    fields->clear();
-    QByteArray field;
-    bool quoted = false;    // inside a quoted field
-    bool wasQuoted = false; // the field's closing quote has been seen
+    // The list's storage is kept from record to record: a journal is split a million times.
+    int count = 0;
+    const char* const data = record.constData();
     const int n = record.size();
-    for (int i = 0; i < n; ++i) {
-        const char c = record.at(i);
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < n && record.at(i + 1) == '"') {
+    int i = 0;
+    for (;;) {
+        if (i < n && data[i] == '"') {
+            // Quoted: quotes doubled inside, nothing but a comma or the end after the closing one.
+            QByteArray field;
+            bool closed = false;
+            for (++i; i < n; ++i) {
+                if (data[i] != '"') {
+                    field += data[i];
+                } else if (i + 1 < n && data[i + 1] == '"') {
                     field += '"';
                     ++i;
                 } else {
-                    quoted = false;
-                    wasQuoted = true;
+                    closed = true;
+                    ++i;
+                    break;
                 }
-            } else {
-                field += c;
             }
-            continue;
-        }
-        if (c == ',') {
-            fields->append(QString::fromUtf8(field));
-            field.clear();
-            wasQuoted = false;
-        } else if (wasQuoted) {
-            return false;
-        } else if (c == '"') {
-            if (!field.isEmpty())
+            if (!closed || (i < n && data[i] != ','))
                 return false;
-            quoted = true;
+            setField(fields, count++, QString::fromUtf8(field));
         } else {
-            field += c;
+            const int start = i;
+            while (i < n && data[i] != ',' && data[i] != '"')
+                ++i;
+            if (i < n && data[i] == '"')
+                return false;
+            setField(fields, count++, fieldText(data + start, i - start));
         }
+        if (i >= n)
+            break;
+        ++i; // the comma
     }
-    if (quoted)
-        return false;
-    fields->append(QString::fromUtf8(field));
+    fields->erase(fields->begin() + count, fields->end());
     return true;
 }

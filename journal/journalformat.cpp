@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QtMath>
+#include <optional>
 
 #include <cstdio>
 
@@ -217,6 +218,26 @@ private:
     QHash<QString, T> m_items;
 };
 
+// What a pure function of a short text gave last time: the texts of a session repeat, and
+// matching them against a pattern each time costs more than the rest of the line.
+template <typename T> class Memo
+{
+public:
+    template <typename Compute> const T& get(const QString& key, Compute compute)
+    {
+        auto it = m_items.constFind(key);
+        if (it != m_items.constEnd())
+            return it.value();
+        if (m_items.size() >= kMaxItems)
+            m_items.clear();
+        return m_items.insert(key, compute()).value();
+    }
+
+private:
+    static constexpr int kMaxItems = 4096;
+    QHash<QString, T> m_items;
+};
+
 QString shared(const QString& text)
 {
     if (text.size() > 16)
@@ -246,10 +267,15 @@ bool parseRatio(const QString& text, int* hundredths)
     *hundredths = 0;
     if (text.isEmpty())
         return true;
-    const QRegularExpressionMatch m = shown.match(text);
-    if (!m.hasMatch())
+    thread_local Memo<int> memo; // -1: not a ratio
+    *hundredths = memo.get(text, [&]() {
+        const QRegularExpressionMatch m = shown.match(text);
+        return m.hasMatch() ? 100 * m.captured(1).toInt() + m.captured(2).toInt() : -1;
+    });
+    if (*hundredths < 0) {
+        *hundredths = 0;
         return false;
-    *hundredths = 100 * m.captured(1).toInt() + m.captured(2).toInt();
+    }
     return *hundredths <= kMaxByte;
 }
 
@@ -314,10 +340,20 @@ bool parseCommon(const QStringList& f, DmmData& d)
     else if (f[kOrigin] != QLatin1String("live"))
         return false;
     QDateTime receive;
-    QDateTime measure;
-    if (!JournalFormat::parseTime(f[kReceiveTime], &receive) ||
-        !JournalFormat::parseTime(f[kMeasureTime], &measure))
+    if (!JournalFormat::parseTime(f[kReceiveTime], &receive))
         return false;
+    // The tester's clock reads the same second for several readings in a row: they share one
+    // time instead of holding a copy each.
+    thread_local QString lastMeasureText;
+    thread_local QDateTime lastMeasure;
+    if (f[kMeasureTime] != lastMeasureText) {
+        QDateTime measure;
+        if (!JournalFormat::parseTime(f[kMeasureTime], &measure))
+            return false;
+        lastMeasureText = f[kMeasureTime];
+        lastMeasure = measure;
+    }
+    const QDateTime& measure = lastMeasure;
     d.setReceiveTime(receive);
     d.setMeasureTime(measure);
     d.setValueText(shared(f[kValueText]));
@@ -409,15 +445,19 @@ bool parseTiming(const QString& text, DmmParam& timing)
 {
     if (text.isEmpty())
         return true;
-    static const QRegularExpression shown(QStringLiteral("^(\\d{1,3})m(\\d{1,3})s$"));
-    const QRegularExpressionMatch m = shown.match(text);
-    if (!m.hasMatch() || m.captured(1).toInt() > kMaxByte || m.captured(2).toInt() > kMaxByte)
-        return false;
-    timing.enabled = true;
-    thread_local Pool<QVariantList> pool;
-    timing.values = pool.get(text, [&]() {
+    // Null when the text is not a timing.
+    thread_local Memo<std::optional<QVariantList>> memo;
+    const std::optional<QVariantList>& values = memo.get(text, [&]() -> std::optional<QVariantList> {
+        static const QRegularExpression shown(QStringLiteral("^(\\d{1,3})m(\\d{1,3})s$"));
+        const QRegularExpressionMatch m = shown.match(text);
+        if (!m.hasMatch() || m.captured(1).toInt() > kMaxByte || m.captured(2).toInt() > kMaxByte)
+            return std::nullopt;
         return QVariantList{QVariant(m.captured(1).toInt()), QVariant(m.captured(2).toInt())};
     });
+    if (!values)
+        return false;
+    timing.enabled = true;
+    timing.values = *values;
     return true;
 }
 
@@ -425,20 +465,24 @@ bool parseCompare(const QString& limitText, const QString& resultText, DmmParam&
 {
     if (limitText.isEmpty())
         return true;
-    static const QRegularExpression shown(QStringLiteral("^(\\d)(\\d)(\\d) ([MG])$"));
-    const QRegularExpressionMatch m = shown.match(limitText);
-    if (!m.hasMatch())
-        return false;
-    const int result = resultText.isEmpty() ? 3 : kCompareResults.indexOf(resultText);
-    if (result < 0)
+    thread_local Memo<std::optional<QVariantList>> memo;
+    const std::optional<QVariantList>& values =
+        memo.get(limitText + QLatin1Char('|') + resultText, [&]() -> std::optional<QVariantList> {
+            static const QRegularExpression shown(QStringLiteral("^(\\d)(\\d)(\\d) ([MG])$"));
+            const QRegularExpressionMatch m = shown.match(limitText);
+            if (!m.hasMatch())
+                return std::nullopt;
+            const int result = resultText.isEmpty() ? 3 : kCompareResults.indexOf(resultText);
+            if (result < 0)
+                return std::nullopt;
+            return QVariantList{QVariant(m.captured(1).toInt()), QVariant(m.captured(2).toInt()),
+                                QVariant(m.captured(3).toInt()),
+                                QVariant(m.captured(4) == QLatin1String("G") ? 1 : 0), QVariant(result)};
+        });
+    if (!values)
         return false;
     compare.enabled = true;
-    thread_local Pool<QVariantList> pool;
-    compare.values = pool.get(limitText + resultText, [&]() {
-        return QVariantList{QVariant(m.captured(1).toInt()), QVariant(m.captured(2).toInt()),
-                            QVariant(m.captured(3).toInt()),
-                            QVariant(m.captured(4) == QLatin1String("G") ? 1 : 0), QVariant(result)};
-    });
+    compare.values = *values;
     return true;
 }
 
@@ -508,6 +552,62 @@ QString JournalFormat::timeText(const QDateTime& time)
     return QString::fromLatin1(text, n);
 }
 
+namespace {
+
+// n ASCII digits from at on, or -1.
+int digitsAt(const QString& text, int at, int n)
+{
+    int value = 0;
+    for (int i = at; i < at + n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The form the journal writes, "2024-04-01T13:05:09.250+02:00", read without the general
+// ISO parser; anything else is left to it. The result is built as that parser builds it.
+bool parseWrittenTime(const QString& t, QDateTime* time)
+{
+    if (t.size() != 29 || t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-') ||
+        t.at(10) != QLatin1Char('T') || t.at(13) != QLatin1Char(':') || t.at(16) != QLatin1Char(':') ||
+        t.at(19) != QLatin1Char('.') || t.at(26) != QLatin1Char(':'))
+        return false;
+    const QChar sign = t.at(23);
+    if (sign != QLatin1Char('+') && sign != QLatin1Char('-'))
+        return false;
+    const int year = digitsAt(t, 0, 4);
+    const int month = digitsAt(t, 5, 2);
+    const int day = digitsAt(t, 8, 2);
+    const int hour = digitsAt(t, 11, 2);
+    const int minute = digitsAt(t, 14, 2);
+    const int second = digitsAt(t, 17, 2);
+    const int ms = digitsAt(t, 20, 3);
+    const int offsetHours = digitsAt(t, 24, 2);
+    const int offsetMinutes = digitsAt(t, 27, 2);
+    if (year < 0 || month < 0 || day < 0 || ms < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59 || offsetHours < 0 || offsetHours > 14 || offsetMinutes < 0 ||
+        offsetMinutes > 59)
+        return false;
+    // One day's date is asked for again and again.
+    thread_local int lastKey = -1;
+    thread_local QDate lastDate;
+    const int key = (year * 100 + month) * 100 + day;
+    if (key != lastKey) {
+        lastDate = QDate(year, month, day);
+        lastKey = key;
+    }
+    if (!lastDate.isValid())
+        return false;
+    const int offset = (sign == QLatin1Char('-') ? -1 : 1) * (offsetHours * 60 + offsetMinutes) * 60;
+    *time = QDateTime(lastDate, QTime(hour, minute, second, ms), Qt::OffsetFromUTC, offset);
+    return true;
+}
+
+} // namespace
+
 bool JournalFormat::parseTime(const QString& text, QDateTime* time)
 {
     if (text.isEmpty()) {
@@ -516,21 +616,89 @@ bool JournalFormat::parseTime(const QString& text, QDateTime* time)
     }
     // Kept at the written offset: it shows the written wall clock whatever the local zone
     // says about that moment (a skipped hour, another zone), and asks the zone nothing.
-    *time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parseWrittenTime(text, time))
+        *time = QDateTime::fromString(text, Qt::ISODateWithMs);
     return time->isValid();
 }
+
+namespace {
+
+// A decimal number text taken apart: sign, its digits and the power of ten they are scaled by.
+struct DecimalParts
+{
+    bool negative = false;
+    QString digits;
+    int power = 0;
+};
+
+bool isAsciiSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Blanks, a sign, digits with an optional point, an exponent of up to four digits, blanks;
+// digits and blanks are ASCII ones. Scanned by hand: it runs for every number read back.
+std::optional<DecimalParts> decimalParts(const QString& text)
+{
+    const QChar* c = text.constData();
+    const int n = text.size();
+    int i = 0;
+    while (i < n && isAsciiSpace(c[i].unicode()))
+        ++i;
+    DecimalParts parts;
+    if (i < n && (c[i] == QLatin1Char('+') || c[i] == QLatin1Char('-')))
+        parts.negative = c[i++] == QLatin1Char('-');
+    const int intStart = i;
+    while (i < n && isAsciiDigit(c[i].unicode()))
+        ++i;
+    const int intEnd = i;
+    int fracStart = i;
+    int fracEnd = i;
+    if (i < n && c[i] == QLatin1Char('.')) {
+        fracStart = ++i;
+        while (i < n && isAsciiDigit(c[i].unicode()))
+            ++i;
+        fracEnd = i;
+    }
+    int exponent = 0;
+    if (i < n && (c[i] == QLatin1Char('e') || c[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        bool minus = false;
+        if (j < n && (c[j] == QLatin1Char('+') || c[j] == QLatin1Char('-')))
+            minus = c[j++] == QLatin1Char('-');
+        const int expStart = j;
+        while (j < n && isAsciiDigit(c[j].unicode()) && j - expStart < 4)
+            exponent = exponent * 10 + (c[j++].unicode() - u'0');
+        if (j == expStart)
+            return std::nullopt;
+        exponent = minus ? -exponent : exponent;
+        i = j;
+    }
+    while (i < n && isAsciiSpace(c[i].unicode()))
+        ++i;
+    if (i != n || (intEnd == intStart && fracEnd == fracStart))
+        return std::nullopt;
+    parts.digits = text.mid(intStart, intEnd - intStart) + text.midRef(fracStart, fracEnd - fracStart);
+    parts.power = exponent - (fracEnd - fracStart);
+    return parts;
+}
+
+} // namespace
 
 QString JournalFormat::shiftDecimal(const QString& text, int exponent)
 {
     // Split into sign, digits and a power of ten: text = sign digits × 10^power.
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?\\s*$"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
+    const std::optional<DecimalParts> parts = decimalParts(text);
+    if (!parts)
         return QString();
-    const QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
-    QString digits = m.captured(2) + m.captured(3);
-    int power = m.captured(4).toInt() - m.capturedLength(3) + exponent;
+    const QString sign = parts->negative ? QStringLiteral("-") : QString();
+    QString digits = parts->digits;
+    int power = parts->power + exponent;
     // Leading zeros carry nothing; trailing zeros move into the power.
     int lead = 0;
     while (lead < digits.size() - 1 && digits.at(lead) == QLatin1Char('0'))

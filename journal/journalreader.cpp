@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 #include <QStringList>
+#include <cstring>
 
 namespace {
 
@@ -54,6 +55,7 @@ bool JournalReader::fill()
     m_buffer.resize(kept + int(kChunkBytes));
     const qint64 n = m_device->read(m_buffer.data() + kept, kChunkBytes);
     m_buffer.resize(kept + int(qMax<qint64>(n, 0)));
+    m_deviceBytes += qMax<qint64>(n, 0);
     if (n <= 0) {
         m_atEnd = true;
         return false;
@@ -63,6 +65,19 @@ bool JournalReader::fill()
 
 JournalReader::Raw JournalReader::readRecord(QByteArray* record)
 {
+    // The common line, whole in the buffer and without quotes, is found with two scans.
+    const char* const begin = m_buffer.constData() + m_pos;
+    const int available = m_buffer.size() - m_pos;
+    if (const auto* nl = static_cast<const char*>(memchr(begin, '\n', size_t(available)))) {
+        const int offset = int(nl - begin);
+        if (offset <= kMaxRecordBytes && !memchr(begin, '"', size_t(offset))) {
+            const int length = offset > 0 && begin[offset - 1] == '\r' ? offset - 1 : offset;
+            *record = QByteArray(begin, length);
+            m_recordStart = m_pos;
+            m_pos += offset + 1;
+            return Raw::Record;
+        }
+    }
     bool quoted = false;
     int firstBreak = -1; // offset of the first line break inside quotes
     int breaks = 0;
@@ -121,7 +136,7 @@ JournalReader::Raw JournalReader::readRecord(QByteArray* record)
 bool JournalReader::next(JournalEntry* entry)
 {
     QByteArray record;
-    QStringList fields;
+    QStringList& fields = m_fields;
     for (;;) {
         const Raw raw = readRecord(&record);
         if (raw == Raw::End)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 class QIODevice;
 struct JournalEntry;
@@ -23,6 +24,8 @@ public:
 
     int skipped() const { return m_skipped; }
     int entries() const { return m_entries; }
+    // Bytes of the device consumed by the entries read so far.
+    qint64 bytesRead() const { return m_deviceBytes - (m_buffer.size() - m_pos); }
 
 private:
     enum class Raw
@@ -36,10 +39,12 @@ private:
 
     QIODevice* m_device;
     QByteArray m_buffer;
+    QStringList m_fields; // kept between entries for its storage
     int m_pos = 0;
     int m_recordStart = 0;
     bool m_atEnd = false;
     bool m_first = true;
     int m_skipped = 0;
     int m_entries = 0;
+    qint64 m_deviceBytes = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "dmmdata.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 const int kCellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
 }
@@ -70,6 +73,29 @@ void RecordTableModel::addData(std::unique_ptr<DmmData> data)
 void RecordTableModel::appendRecord(std::unique_ptr<DmmData> record)
 {
     addData(std::move(record));
+}
+
+void RecordTableModel::appendRecords(std::vector<std::unique_ptr<DmmData>> added)
+{
+    added.erase(std::remove(added.begin(), added.end(), nullptr), added.end());
+    if (added.empty())
+        return;
+    const int n = rowCount();
+    beginInsertRows(QModelIndex(), n, n + int(added.size()) - 1);
+    records.insert(records.end(), std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+    endInsertRows();
+}
+
+std::vector<std::unique_ptr<DmmData>> RecordTableModel::takeRecords()
+{
+    std::vector<std::unique_ptr<DmmData>> taken;
+    if (rowCount() == 0)
+        return taken;
+    beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
+    taken.swap(records);
+    endRemoveRows();
+    return taken;
 }
 
 void RecordTableModel::clearData()

@@ -35,6 +35,10 @@ public:
 
     int recordCount() const override { return rowCount(); }
     void appendRecord(std::unique_ptr<DmmData> record) override;
+    // One insertion for all of them; nulls are left out.
+    void appendRecords(std::vector<std::unique_ptr<DmmData>> records) override;
+    // Hands every record over and leaves the table empty (to be put back with appendRecords).
+    std::vector<std::unique_ptr<DmmData>> takeRecords();
 
 protected:
     // The display text of a cell inside the table; an invalid variant leaves it empty.

@@ -158,6 +158,8 @@ private slots:
     void timesKeepTheirWallClock();
     void timeTextBeyondTheRoundTrip_data();
     void timeTextBeyondTheRoundTrip();
+    void timesReadAsTheIsoParserReadsThem_data();
+    void timesReadAsTheIsoParserReadsThem();
     void csvQuoting_data();
     void csvQuoting();
     void deleteMarker();
@@ -326,6 +328,16 @@ void TestJournalFormat::shiftDecimal_data()
     QTest::newRow("negative") << "-0.5" << 3 << "-500";
     QTest::newRow("zero") << "0" << 12 << "0";
     QTest::newRow("not a number") << " OL " << 6 << "";
+    QTest::newRow("blanks and a plus sign") << " \t+007.50 " << 0 << "7.5";
+    QTest::newRow("capital exponent with plus") << "2.5E+3" << 0 << "2500";
+    QTest::newRow("four exponent digits") << "1e0003" << -3 << "1";
+    QTest::newRow("five exponent digits") << "1e00003" << 0 << "";
+    QTest::newRow("exponent without digits") << "1e" << 0 << "";
+    QTest::newRow("point alone") << "." << 0 << "";
+    QTest::newRow("point and fraction") << ".5" << 1 << "5";
+    QTest::newRow("two signs") << "+-1" << 0 << "";
+    QTest::newRow("no-break space") << "\u00A01" << 0 << "";
+    QTest::newRow("other digits") << "\u0661\u0662" << 0 << "";
 }
 
 void TestJournalFormat::shiftDecimal()
@@ -397,6 +409,43 @@ void TestJournalFormat::timeTextBeyondTheRoundTrip()
     QFETCH(QDateTime, time);
     QFETCH(QString, text);
     QCOMPARE(JournalFormat::timeText(time), text);
+// The written form is read by hand; every text must come back as Qt's ISO parser makes it.
+void TestJournalFormat::timesReadAsTheIsoParserReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("east") << "2024-04-01T13:05:09.250+02:00";
+    QTest::newRow("west, half hour") << "2024-06-01T23:59:59.999-10:30";
+    QTest::newRow("zero offset") << "2024-01-01T00:00:00.000+00:00";
+    QTest::newRow("negative zero offset") << "2024-01-01T00:00:00.000-00:00";
+    QTest::newRow("widest offset") << "2024-01-01T00:00:00.000+14:00";
+    QTest::newRow("beyond the widest offset") << "2024-01-01T00:00:00.000+15:00";
+    QTest::newRow("leap day") << "2024-02-29T12:00:00.001+01:00";
+    QTest::newRow("no leap day") << "2023-02-29T12:00:00.001+01:00";
+    QTest::newRow("month 13") << "2024-13-01T12:00:00.000+01:00";
+    QTest::newRow("hour 24") << "2024-04-01T24:00:00.000+02:00";
+    QTest::newRow("second 60") << "2024-04-01T23:59:60.000+02:00";
+    QTest::newRow("offset minute 60") << "2024-04-01T12:00:00.000+01:60";
+    QTest::newRow("UTC letter") << "2024-04-01T12:00:00.123Z";
+    QTest::newRow("without milliseconds") << "2024-04-01T12:00:00+02:00";
+    QTest::newRow("without offset") << "2024-04-01T12:00:00.000";
+    QTest::newRow("other digit") << "2024-04-01T12:00:00.00\u0661+02:00";
+    QTest::newRow("space for T") << "2024-04-01 12:00:00.000+02:00";
+    QTest::newRow("year 0001") << "0001-01-01T00:00:00.000+00:00";
+}
+
+void TestJournalFormat::timesReadAsTheIsoParserReadsThem()
+{
+    QFETCH(QString, text);
+    const QDateTime expected = QDateTime::fromString(text, Qt::ISODateWithMs);
+    QDateTime read;
+    QCOMPARE(JournalFormat::parseTime(text, &read), expected.isValid());
+    QCOMPARE(read.isValid(), expected.isValid());
+    if (!expected.isValid())
+        return;
+    QCOMPARE(read, expected);
+    QCOMPARE(read.timeSpec(), expected.timeSpec());
+    QCOMPARE(read.offsetFromUtc(), expected.offsetFromUtc());
+    QCOMPARE(read.toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
 }
 
 void TestJournalFormat::csvQuoting_data()

@@ -1,0 +1,187 @@
+// Reopening a long session in the real window: wall and CPU time, peak memory, and how long
+// the GUI thread went without running a 10 ms timer while the file loaded. Prints figures only.
+//   bench_reopen [--records N] [--file PATH] [--window-only]
+// N is a million by default; --file keeps the session there and reuses it on the next run;
+// --window-only leaves out the reader measured alone (for profiling the window's part).
+#include "datamodel.h"
+#include "datamodelvolt.h"
+#include "dmmdata.h"
+#include "fakehidbridge.h"
+#include "framebuilder.h"
+#include "journalentry.h"
+#include "journalformat.h"
+#include "journalreader.h"
+#include "mydmm.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+long peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// A live insulation reading with every indicator on: the longest line a record makes.
+std::unique_ptr<DmmData> liveRecord(int n)
+{
+    FrameBuilder::LiveFrame f;
+    f.voltageCode = 2;
+    f.presetVoltage = 1000;
+    f.outputVoltage = "01012";
+    f.reading = QString::number(1000 + n % 9000).rightJustified(4, '0');
+    f.range = quint8(n % 3);
+    f.measureTime = QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9));
+    f.store = {1, {0, 4, 2}};
+    f.timing = {1, {5, 7}};
+    f.compare = {1, {1, 0, 0, 1, 1}};
+    f.absorptionRatio = 125;
+    f.polarizationIndex = 210;
+    f.currentUnit = 1;
+    f.current = "01.25";
+    return std::unique_ptr<DmmData>(MyDmm::decodeLive(FrameBuilder::live(f)));
+}
+
+// A reading every 250 ms and the tester's clock in seconds, as a day-long drying run writes
+// them: no two lines alike. Lines are made from a thousand decoded readings with their times
+// replaced, which is much faster than formatting a million records.
+void writeSession(const QString& path, int records)
+{
+    std::vector<QList<QByteArray>> templates;
+    for (int i = 0; i < 1000; ++i)
+        templates.push_back(JournalFormat::recordLine(*liveRecord(i)).split(','));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(JournalFormat::headerLine());
+    const QDate start(2024, 4, 1);
+    QByteArray chunk;
+    char receive[40];
+    char measure[40];
+    for (int n = 0; n < records; ++n) {
+        const qint64 ms = qint64(n) * 250 + 13 * 3600000LL;
+        const QByteArray day = start.addDays(ms / 86400000).toString(Qt::ISODate).toLatin1();
+        const qint64 inDay = ms % 86400000;
+        std::snprintf(receive, sizeof receive, "%sT%02lld:%02lld:%02lld.%03lld+02:00", day.constData(),
+                      inDay / 3600000, inDay / 60000 % 60, inDay / 1000 % 60, inDay % 1000);
+        std::snprintf(measure, sizeof measure, "%sT%02lld:%02lld:%02lld.000+02:00", day.constData(),
+                      inDay / 3600000, inDay / 60000 % 60, inDay / 1000 % 60);
+        QList<QByteArray> fields = templates[size_t(n % 1000)];
+        fields[3] = receive;
+        fields[4] = measure;
+        chunk += fields.join(',');
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+    std::printf("session of %d records: %.0f MB on disk\n", records, file.size() / 1e6);
+}
+
+// The reader alone, on this thread: what the worker spends of the wall time.
+void parseOnly(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    JournalReader reader(&file);
+    JournalEntry entry;
+    const double cpu = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    while (reader.next(&entry))
+        entry = JournalEntry();
+    std::printf("reader alone: %d entries in %.2f s wall, %.2f s CPU\n", reader.entries(),
+                wall.nsecsElapsed() / 1e9, cpuSeconds() - cpu);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    qputenv("QT_LOGGING_RULES", "default.debug=false");
+    const QStringList args = app.arguments();
+    const auto option = [&](const char* name, const QString& otherwise) {
+        const int at = args.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : otherwise;
+    };
+    const int records = option("--records", QStringLiteral("1000000")).toInt();
+    QTemporaryDir dir;
+    const QString path = option("--file", dir.filePath(QStringLiteral("session.csv")));
+    if (!QFile::exists(path))
+        writeSession(path, records);
+    if (!args.contains(QStringLiteral("--window-only")))
+        parseOnly(path);
+
+    Widget w(nullptr, std::make_shared<FakeHidBridge>());
+    w.setSettingsDirectory(dir.path());
+    w.setJournalDirectory(dir.filePath(QStringLiteral("sessions")));
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        std::printf("the window was not exposed\n");
+
+    // The progress dialog is left alone: nobody cancels.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    int ticks = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    // The GUI thread's own CPU time between two ticks tells a long task of ours from a machine
+    // whose other processes kept the thread waiting.
+    double lastTickCpu = 0.0;
+    double longestBusyMs = 0.0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGapMs = qMax(longestGapMs, sinceTick.restart());
+        const double now = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        longestBusyMs = qMax(longestBusyMs, (now - lastTickCpu) * 1e3);
+        lastTickCpu = now;
+        ++ticks;
+    });
+
+    const long before = peakMegabytes();
+    const double cpu = cpuSeconds();
+    const double guiCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    QElapsedTimer wall;
+    wall.start();
+    sinceTick.start();
+    lastTickCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    tick.start();
+    w.openSession(path);
+    const double loaded = wall.nsecsElapsed() / 1e9;
+    const double cpuUsed = cpuSeconds() - cpu;
+    const double guiCpuUsed = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiCpu;
+    longestGapMs = qMax(longestGapMs, sinceTick.elapsed());
+    tick.stop();
+    QApplication::processEvents();
+    const double painted = wall.nsecsElapsed() / 1e9;
+    std::printf("reopen %d records (%d resistance rows): %.2f s wall, %.2f s CPU (all threads, "
+                "%.2f s of it on the GUI thread), %.2f s with the first repaint; peak memory %ld MB "
+                "(%ld MB before); GUI thread: longest gap between 10 ms ticks %lld ms, at most %.0f ms "
+                "of its own CPU time between two ticks, %d ticks\n",
+                w.resistanceRecords()->rowCount() + w.voltageRecords()->rowCount(),
+                w.resistanceRecords()->rowCount(), loaded, cpuUsed, guiCpuUsed, painted, peakMegabytes(),
+                before, longestGapMs, longestBusyMs, ticks);
+    return 0;
+}

@@ -409,6 +409,8 @@ void TestJournalFormat::timeTextBeyondTheRoundTrip()
     QFETCH(QDateTime, time);
     QFETCH(QString, text);
     QCOMPARE(JournalFormat::timeText(time), text);
+}
+
 // The written form is read by hand; every text must come back as Qt's ISO parser makes it.
 void TestJournalFormat::timesReadAsTheIsoParserReadsThem_data()
 {

@@ -4,6 +4,7 @@
 #include "reportdata.h"
 #include "sessionconditions.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -79,9 +80,20 @@ public:
     QTableWidget* list() const { return m_list; }
     TestCurveView* curve() const { return m_curve; }
 
+signals:
+    // The test whose curve is shown spans these times on the main chart; sent again when a
+    // running test grows.
+    void testSelected(const QDateTime& start, const QDateTime& end);
+    // No test is selected any more, or the window was closed.
+    void testDeselected();
+
 public slots:
     // Rebuilds the rows from the finder.
     void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildForm(QWidget* box);
@@ -90,6 +102,7 @@ private:
     void saveConditions();
     void scheduleRefresh();
     void updateCurve();
+    void announceSelection();
     void updateFileLabel();
     QStringList rowTexts(int index, QString* verdictTip) const;
 
@@ -117,4 +130,8 @@ private:
     QLineEdit* m_operator = nullptr;
     QLineEdit* m_serial = nullptr;
     QString m_settingsFile;
+    bool m_open = false;
+    // What testSelected last said; invalid after testDeselected.
+    QDateTime m_announcedStart;
+    QDateTime m_announcedEnd;
 };

@@ -370,6 +370,8 @@ void Widget::showInsulationTests()
         m_testsWindow = new InsulationTestsWindow(m_testFinder.get(), this);
         m_testsWindow->setJournalSource([this] { return shownSessionFile(); });
         m_testsWindow->setSettingsFile(viewSettingsPath());
+        connect(m_testsWindow, &InsulationTestsWindow::testSelected, m_chart, &DMMChart::setHighlight);
+        connect(m_testsWindow, &InsulationTestsWindow::testDeselected, m_chart, &DMMChart::clearHighlight);
         if (!m_openedSession.isEmpty())
             m_testsWindow->showSession(m_openedSession);
     }

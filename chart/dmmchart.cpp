@@ -59,6 +59,7 @@ void DMMChart::clearPoints()
 {
     for (ChartLine* l : qAsConst(m_lines))
         l->clearPoints();
+    forgetHighlightedPoints();
     // A held window would point at points that no longer exist.
     if (m_viewport.isZoomHold()) {
         m_viewport.clear();
@@ -142,6 +143,35 @@ void DMMChart::setLogUnit(const QString& unit, int exponent)
     m_logUnit = unit;
     m_logUnitExponent = exponent;
     requestRebuild();
+}
+
+void DMMChart::setHighlight(const QDateTime& from, const QDateTime& to)
+{
+    if (!from.isValid() || !to.isValid()) {
+        clearHighlight();
+        return;
+    }
+    if (m_highlight && from == m_highlightFrom && to == m_highlightTo)
+        return;
+    m_highlight = true;
+    m_highlightFrom = from;
+    m_highlightTo = to;
+    forgetHighlightedPoints();
+    // The band lies under the curve: the curve layer is drawn again, the grid is kept.
+    m_layers.setCurveDirty(true);
+    update();
+}
+
+void DMMChart::clearHighlight()
+{
+    if (!m_highlight)
+        return;
+    m_highlight = false;
+    m_highlightFrom = QDateTime();
+    m_highlightTo = QDateTime();
+    forgetHighlightedPoints();
+    m_layers.setCurveDirty(true);
+    update();
 }
 
 const ChartLine* DMMChart::line(int index) const
@@ -272,7 +302,11 @@ bool DMMChart::rebuildLayers()
     if (m_layers.curveDirty() || rebuilt) {
         m_layers.setCurveDirty(false);
         const bool data = hasData();
-        m_layers.paintCurves(data ? ChartLayerCache::Draw([this](QPainter& p) { drawCurves(p); }) : nullptr);
+        m_layers.paintCurves(data ? ChartLayerCache::Draw([this](QPainter& p) {
+            OverlayPainter::paintBand(p, highlightBand(), m_highlightColor);
+            drawCurves(p);
+        })
+                                  : nullptr);
         rebuilt = rebuilt || data;
     }
     if (m_layers.overlayDirty() || rebuilt) {
@@ -355,6 +389,43 @@ void DMMChart::drawCurves(QPainter& painter) const
 {
     for (const ChartLine* l : m_lines)
         CurvePainter(painter, m_viewport, l->envelope(), l->color()).paint(m_literalCurve);
+}
+
+QRect DMMChart::highlightBand()
+{
+    if (!m_highlight)
+        return QRect();
+    const ChartLine* series = m_lines.first();
+    const int count = series->pointCount();
+    if (m_highlightScanned > count)
+        forgetHighlightedPoints();
+    // Points only arrive at the end, so only the new ones are looked at. Their times need not
+    // rise: a result played back from the tester's memory carries the tester's older clock.
+    const qint64 fromMs = m_highlightFrom.toMSecsSinceEpoch();
+    const qint64 toMs = m_highlightTo.toMSecsSinceEpoch();
+    for (int i = m_highlightScanned; i < count; ++i) {
+        const qint64 ms = series->pointAt(i)->time.toMSecsSinceEpoch();
+        if (ms >= fromMs && ms <= toMs) {
+            if (m_highlightFirst < 0)
+                m_highlightFirst = i;
+            m_highlightLast = i;
+        }
+    }
+    m_highlightScanned = count;
+    const int begin = m_viewport.firstIndex();
+    const PointPositions positions = m_viewport.positions();
+    if (m_highlightFirst < 0)
+        return QRect();
+    const int first = std::max(m_highlightFirst, begin) - begin;
+    const int last = m_highlightLast - begin;
+    return OverlayPainter::band(m_viewport.plot(), positions, first, std::min(last, positions.size() - 1));
+}
+
+void DMMChart::forgetHighlightedPoints()
+{
+    m_highlightFirst = -1;
+    m_highlightLast = -1;
+    m_highlightScanned = 0;
 }
 
 void DMMChart::recomposeIndicator(const QRegion& painted)

@@ -7,6 +7,7 @@
 #include "overlaypainter.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFrame>
 #include <QList>
 #include <QPoint>
@@ -54,6 +55,15 @@ public:
     // The decade labels of the logarithmic axis: the values are in units of 10^exponent unit
     // ("Ω", 6 for megaohms gives "1MΩ", "10MΩ", ... "1GΩ"). Empty, 0 by default.
     void setLogUnit(const QString& unit, int exponent);
+    // Marks the points timed from .. to (both included), from the first such point to the last,
+    // with a translucent band under the curve until cleared; an image saved meanwhile shows it
+    // too. Invalid times clear it.
+    void setHighlight(const QDateTime& from, const QDateTime& to);
+    void clearHighlight();
+    bool hasHighlight() const { return m_highlight; }
+    QDateTime highlightFrom() const { return m_highlightFrom; }
+    QDateTime highlightTo() const { return m_highlightTo; }
+    QColor highlightColor() const { return m_highlightColor; }
 
     int marginLeft() const { return m_margins.left; }
     int marginRight() const { return m_margins.right; }
@@ -96,6 +106,8 @@ private:
     QVector<ChartTicks::Tick> scaleTo(const QRect& plot, int timeLabelSpan);
     void computeScale();
     void drawCurves(QPainter& painter) const;
+    QRect highlightBand();
+    void forgetHighlightedPoints();
     void recomposeIndicator(const QRegion& painted);
     OverlayPainter::Indicator indicatorAt(int windowIndex);
     QPoint plotPosition(const QPoint& widgetPos) const;
@@ -126,6 +138,14 @@ private:
     QPoint m_selStart;
     QPoint m_selEnd;
     QColor m_indicatorColor = QColor(0, 100, 250);
+    bool m_highlight = false;
+    QDateTime m_highlightFrom;
+    QDateTime m_highlightTo;
+    QColor m_highlightColor = QColor(0, 100, 250, 40);
+    // The first and last point within the highlighted times among the first m_highlightScanned.
+    int m_highlightFirst = -1;
+    int m_highlightLast = -1;
+    int m_highlightScanned = 0;
     QString m_xTitle;
     QString m_yTitle;
     int m_decimals = 2;

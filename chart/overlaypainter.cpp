@@ -77,3 +77,19 @@ void OverlayPainter::paintIndicator(QPainter& painter, const Indicator& indicato
         painter.drawText(indicator.boxes.at(i), kTextFlags, indicator.texts.at(i));
     painter.restore();
 }
+
+QRect OverlayPainter::band(const QRect& plot, const PointPositions& positions, int first, int last)
+{
+    if (first < 0 || last >= positions.size() || first > last)
+        return QRect();
+    const QRect r(QPoint(plot.left() + positions.at(first), plot.top()),
+                  QPoint(plot.left() + positions.at(last), plot.bottom()));
+    return r.intersected(plot);
+}
+
+void OverlayPainter::paintBand(QPainter& painter, const QRect& band, const QColor& color)
+{
+    if (band.isEmpty())
+        return;
+    painter.fillRect(band, color);
+}

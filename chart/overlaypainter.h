@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pointpositions.h"
+
 #include <QColor>
 #include <QLine>
 #include <QPoint>
@@ -12,7 +14,8 @@ class QFontMetrics;
 class QPainter;
 
 // What is drawn over the cached curves: the dotted zoom rectangle while dragging, and the hover
-// indicator, a vertical line at a point with its texts above the plot.
+// indicator, a vertical line at a point with its texts above the plot; and, under the curves, a
+// translucent band over a span of points (a test picked elsewhere).
 class OverlayPainter
 {
 public:
@@ -35,4 +38,8 @@ public:
     // it, or left of it where it would reach the plot's right edge, each further one a line higher.
     static Indicator indicator(const QFontMetrics& fm, const QRect& plot, int x, const QStringList& texts);
     static void paintIndicator(QPainter& painter, const Indicator& indicator, const QColor& color);
+    // The band from the point at window index first to the one at last, at the positions the
+    // indicator uses, the plot's full height; empty when the indexes do not lie in positions.
+    static QRect band(const QRect& plot, const PointPositions& positions, int first, int last);
+    static void paintBand(QPainter& painter, const QRect& band, const QColor& color);
 };

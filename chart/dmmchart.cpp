@@ -79,8 +79,9 @@ bool DMMChart::hasData() const
 
 bool DMMChart::saveImage(const QString& fileName)
 {
-    const QImage image = m_layers.composed(
-        [this](QPainter& p) { OverlayPainter::paintIndicator(p, m_shownIndicator, m_indicatorColor); });
+    const QImage image = m_layers.composed([this](QPainter& p) {
+        OverlayPainter::paintIndicator(p, m_shownIndicator, m_indicatorColor, m_indicatorTexts);
+    });
     if (image.isNull())
         return false;
     const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
@@ -285,7 +286,7 @@ void DMMChart::paintEvent(QPaintEvent* event)
         recomposeIndicator(event->region());
     QPainter painter(this);
     m_layers.drawShown(painter, event->region(), m_backgroundColor);
-    OverlayPainter::paintIndicator(painter, m_shownIndicator, m_indicatorColor);
+    OverlayPainter::paintIndicator(painter, m_shownIndicator, m_indicatorColor, m_indicatorTexts);
     QFrame::paintEvent(event);
 }
 
@@ -470,7 +471,7 @@ OverlayPainter::Indicator DMMChart::indicatorAt(int windowIndex)
             QStringLiteral("%1: %2\r\n").arg(ChartTicks::timeLabel(point->time), point->label.toString()));
     }
     m_placedIndicator =
-        OverlayPainter::indicator(QFontMetrics(QFont()), m_viewport.plot(), pointX.at(windowIndex), texts);
+        OverlayPainter::indicator(m_indicatorTexts, m_viewport.plot(), pointX.at(windowIndex), texts);
     m_placedIndex = windowIndex;
     m_placedFirst = m_viewport.firstIndex();
     m_placedPlot = m_viewport.plot();

@@ -4,6 +4,7 @@
 #include "chartlayout.h"
 #include "chartticks.h"
 #include "chartviewport.h"
+#include "indicatortextcache.h"
 #include "overlaypainter.h"
 
 #include <QColor>
@@ -130,6 +131,7 @@ private:
     // The last indicator placed, and for which point of which window: a move places it, the
     // paint that follows shows it without measuring its texts again.
     OverlayPainter::Indicator m_placedIndicator;
+    IndicatorTextCache m_indicatorTexts;
     int m_placedIndex = -1;
     int m_placedFirst = -1;
     QRect m_placedPlot;

@@ -396,30 +396,77 @@ QRect DMMChart::highlightBand()
 {
     if (!m_highlight)
         return QRect();
+    findHighlightedRun();
+    if (m_highlightFirst < 0)
+        return QRect();
+    const int begin = m_viewport.firstIndex();
+    const PointPositions positions = m_viewport.positions();
+    const int first = std::max(m_highlightFirst, begin) - begin;
+    const int last = std::min(m_highlightLast - begin, positions.size() - 1);
+    return OverlayPainter::band(m_viewport.plot(), positions, first, last);
+}
+
+// The run of consecutive points timed within the span. Live points come in time order, so
+// halving finds it; a point out of order, such as a result played back from the tester's memory
+// with the tester's older clock, is looked for from the newest point back. Points only arrive at
+// the end: later, only the new ones are looked at.
+void DMMChart::findHighlightedRun()
+{
     const ChartLine* series = m_lines.first();
     const int count = series->pointCount();
     if (m_highlightScanned > count)
         forgetHighlightedPoints();
-    // Points only arrive at the end, so only the new ones are looked at. Their times need not
-    // rise: a result played back from the tester's memory carries the tester's older clock.
-    const qint64 fromMs = m_highlightFrom.toMSecsSinceEpoch();
-    const qint64 toMs = m_highlightTo.toMSecsSinceEpoch();
-    for (int i = m_highlightScanned; i < count; ++i) {
-        const qint64 ms = series->pointAt(i)->time.toMSecsSinceEpoch();
-        if (ms >= fromMs && ms <= toMs) {
-            if (m_highlightFirst < 0)
-                m_highlightFirst = i;
-            m_highlightLast = i;
+    if (m_highlightScanned == count)
+        return;
+    // Compared in the points' own kind of time, two local times need no time zone lookup.
+    const bool local = series->pointAt(0)->time.timeSpec() == Qt::LocalTime;
+    const QDateTime from = local ? m_highlightFrom.toLocalTime() : m_highlightFrom;
+    const QDateTime to = local ? m_highlightTo.toLocalTime() : m_highlightTo;
+    auto inSpan = [&](int i) {
+        const QDateTime& t = series->pointAt(i)->time;
+        return !(t < from) && !(to < t);
+    };
+    if (m_highlightFirst >= 0) {
+        // A running test grows at the end.
+        if (m_highlightLast == m_highlightScanned - 1) {
+            while (m_highlightLast + 1 < count && inSpan(m_highlightLast + 1))
+                ++m_highlightLast;
+        }
+        m_highlightScanned = count;
+        return;
+    }
+    int found = -1;
+    if (m_highlightScanned == 0) {
+        int lo = 0;
+        int hi = count;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (series->pointAt(mid)->time < from)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < count && inSpan(lo))
+            found = lo;
+        for (int i = count - 1; found < 0 && i >= 0; --i) {
+            if (inSpan(i))
+                found = i;
+        }
+    } else {
+        for (int i = m_highlightScanned; found < 0 && i < count; ++i) {
+            if (inSpan(i))
+                found = i;
         }
     }
     m_highlightScanned = count;
-    const int begin = m_viewport.firstIndex();
-    const PointPositions positions = m_viewport.positions();
-    if (m_highlightFirst < 0)
-        return QRect();
-    const int first = std::max(m_highlightFirst, begin) - begin;
-    const int last = m_highlightLast - begin;
-    return OverlayPainter::band(m_viewport.plot(), positions, first, std::min(last, positions.size() - 1));
+    if (found < 0)
+        return;
+    m_highlightFirst = found;
+    m_highlightLast = found;
+    while (m_highlightFirst > 0 && inSpan(m_highlightFirst - 1))
+        --m_highlightFirst;
+    while (m_highlightLast + 1 < count && inSpan(m_highlightLast + 1))
+        ++m_highlightLast;
 }
 
 void DMMChart::forgetHighlightedPoints()

@@ -56,9 +56,9 @@ public:
     // The decade labels of the logarithmic axis: the values are in units of 10^exponent unit
     // ("Ω", 6 for megaohms gives "1MΩ", "10MΩ", ... "1GΩ"). Empty, 0 by default.
     void setLogUnit(const QString& unit, int exponent);
-    // Marks the points timed from .. to (both included), from the first such point to the last,
-    // with a translucent band under the curve until cleared; an image saved meanwhile shows it
-    // too. Invalid times clear it.
+    // Marks the run of consecutive points timed from .. to (both included) with a translucent
+    // band under the curve until cleared; an image saved meanwhile shows it too. Invalid times
+    // clear it.
     void setHighlight(const QDateTime& from, const QDateTime& to);
     void clearHighlight();
     bool hasHighlight() const { return m_highlight; }
@@ -108,6 +108,7 @@ private:
     void computeScale();
     void drawCurves(QPainter& painter) const;
     QRect highlightBand();
+    void findHighlightedRun();
     void forgetHighlightedPoints();
     void recomposeIndicator(const QRegion& painted);
     OverlayPainter::Indicator indicatorAt(int windowIndex);
@@ -144,7 +145,7 @@ private:
     QDateTime m_highlightFrom;
     QDateTime m_highlightTo;
     QColor m_highlightColor = QColor(0, 100, 250, 40);
-    // The first and last point within the highlighted times among the first m_highlightScanned.
+    // The run of points within the highlighted times, as found among the first m_highlightScanned.
     int m_highlightFirst = -1;
     int m_highlightLast = -1;
     int m_highlightScanned = 0;

@@ -164,6 +164,14 @@ void TestChartHighlight::bandFollowsArrivingPoints()
     QVERIFY(showsBand(plain31, snapshot(chart), expectedBand(chart, 10, 29)));
     chart.setHighlight(at(-3600), at(-3600));
     QVERIFY(showsBand(plain31, snapshot(chart), expectedBand(chart, 30, 30)));
+
+    // One timed within the span but apart from its run (the test played back later) does not
+    // stretch the band over the points between.
+    chart.clearHighlight();
+    chart.addPoint(point(15, 60), 0);
+    const QImage plain32 = snapshot(chart);
+    chart.setHighlight(at(10), at(60));
+    QVERIFY(showsBand(plain32, snapshot(chart), expectedBand(chart, 10, 29)));
 }
 
 void TestChartHighlight::savedImageShowsTheBandOnlyWhileSet()

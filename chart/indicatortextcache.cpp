@@ -44,13 +44,16 @@ void IndicatorTextCache::draw(QPainter& painter, const QRect& box, const QString
                               const QColor& color)
 {
     const qreal ratio = painter.device()->devicePixelRatioF();
-    if (ratio != std::floor(ratio) || painter.transform().type() > QTransform::TxTranslate) {
+    Entry& e = entry(text, font);
+    // A text shown once (the pointer passing over) costs no more than drawing it; the picture
+    // pays from the second time on.
+    if (ratio != std::floor(ratio) || painter.transform().type() > QTransform::TxTranslate ||
+        e.draws++ == 0) {
         painter.setFont(font);
         painter.setPen(color);
         painter.drawText(box, kTextFlags, text);
         return;
     }
-    Entry& e = entry(text, font);
     // Room for glyphs that reach past their advance.
     const int pad = QFontMetrics(font).height() / 2 + 1;
     if (e.picture.isNull() || e.picture.devicePixelRatio() != ratio || e.box != box.size() ||

@@ -10,9 +10,9 @@
 class QPainter;
 class QRect;
 
-// The hover indicator's texts, measured and rendered once each: moving back to a point shown
-// lately neither lays its text out again nor measures it. A text's picture holds exactly what
-// drawing it centred in its box gives, on a transparent ground, so laying it over the chart
+// The hover indicator's texts, measured once each and, when drawn again, rendered once: moving
+// back to a point shown lately neither lays its text out again nor measures it. A text's picture holds
+// exactly what drawing it centred in its box gives, on a transparent ground, so laying it over the chart
 // gives the same pixels; where that cannot hold (a fractional pixel ratio, a transformed
 // painter) the text is drawn directly. Keeps the last few texts.
 class IndicatorTextCache
@@ -33,6 +33,7 @@ private:
         QImage picture; // null until drawn
         QSize box;
         QRgb color = 0;
+        int draws = 0;
     };
     Entry& entry(const QString& text, const QFont& font);
 

@@ -81,25 +81,33 @@ void TestIndicatorTextCache::samePixelsAsDrawText()
     const QColor color(0, 100, 250);
     IndicatorTextCache cache;
     QCOMPARE(cache.width(kFirst, f), QFontMetrics(f).horizontalAdvance(kFirst));
-    // Drawn new, then from the kept picture after another text came between.
-    QCOMPARE(cached(cache, ratio, kFirst, f, color), direct(ratio, kFirst, f, color));
-    QCOMPARE(cached(cache, ratio, kSecond, f, color), direct(ratio, kSecond, f, color));
-    QCOMPARE(cached(cache, ratio, kFirst, f, color), direct(ratio, kFirst, f, color));
+    // Drawn directly the first time, then from the picture made the second time and kept while
+    // another text came between.
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(cached(cache, ratio, kFirst, f, color), direct(ratio, kFirst, f, color));
+        QCOMPARE(cached(cache, ratio, kSecond, f, color), direct(ratio, kSecond, f, color));
+    }
 }
 
 void TestIndicatorTextCache::keyedByFontAndColour()
 {
     IndicatorTextCache cache;
     const QColor blue(0, 100, 250);
-    QCOMPARE(cached(cache, 1.0, kFirst, font(12), blue), direct(1.0, kFirst, font(12), blue));
+    // Each drawn twice: the first time directly, then from its picture.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(cached(cache, 1.0, kFirst, font(12), blue), direct(1.0, kFirst, font(12), blue));
     // Another font (the application's changed) is measured and drawn anew.
     QCOMPARE(cache.width(kFirst, font(20)), QFontMetrics(font(20)).horizontalAdvance(kFirst));
-    QCOMPARE(cached(cache, 1.0, kFirst, font(20), blue), direct(1.0, kFirst, font(20), blue));
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(cached(cache, 1.0, kFirst, font(20), blue), direct(1.0, kFirst, font(20), blue));
     QCOMPARE(cached(cache, 1.0, kFirst, font(12), Qt::red), direct(1.0, kFirst, font(12), Qt::red));
+    // Another pixel ratio.
+    QCOMPARE(cached(cache, 2.0, kFirst, font(12), blue), direct(2.0, kFirst, font(12), blue));
     // More texts than are kept: the oldest is drawn anew, still the same.
     for (int i = 0; i < 20; ++i)
         cache.width(QString::number(i), font(12));
-    QCOMPARE(cached(cache, 2.0, kFirst, font(12), blue), direct(2.0, kFirst, font(12), blue));
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(cached(cache, 1.0, kFirst, font(12), blue), direct(1.0, kFirst, font(12), blue));
 }
 
 QTEST_MAIN(TestIndicatorTextCache)

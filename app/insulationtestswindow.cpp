@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -33,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -461,6 +463,50 @@ void InsulationTestsWindow::updateCurve()
         }
     }
     m_curve->setData(data);
+    announceSelection();
+}
+
+void InsulationTestsWindow::announceSelection()
+{
+    QDateTime start;
+    QDateTime end;
+    const int row = m_list->currentRow();
+    const bool selected = row >= 0 && row < m_finder->tests().size() && m_open &&
+                          m_list->selectionModel()->isRowSelected(row, QModelIndex());
+    if (selected) {
+        const InsulationTest& test = m_finder->tests().at(row);
+        // The chart places a stored result at the tester's clock, a live reading at its arrival.
+        const bool stored = test.origin == InsulationTest::Origin::Stored;
+        start = stored ? test.measureTime : test.startTime;
+        end = stored ? test.measureTime : test.endTime;
+    }
+    if (start == m_announcedStart && end == m_announcedEnd)
+        return;
+    m_announcedStart = start;
+    m_announcedEnd = end;
+    if (start.isValid() && end.isValid())
+        emit testSelected(start, end);
+    else
+        emit testDeselected();
+}
+
+void InsulationTestsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Minimised and restored by the window system, the window keeps its mark on the chart.
+    if (event->spontaneous())
+        return;
+    m_open = true;
+    announceSelection();
+}
+
+void InsulationTestsWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_open = false;
+    announceSelection();
 }
 
 InsulationTestsWindow::~InsulationTestsWindow()

@@ -4,6 +4,7 @@
 #include "reportdata.h"
 #include "sessionconditions.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -87,10 +88,19 @@ public:
 signals:
     // "History…" was clicked.
     void historyRequested();
+    // The test whose curve is shown spans these times on the main chart; sent again when a
+    // running test grows.
+    void testSelected(const QDateTime& start, const QDateTime& end);
+    // No test is selected any more, or the window was closed.
+    void testDeselected();
 
 public slots:
     // Rebuilds the rows from the finder.
     void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildForm(QWidget* box);
@@ -99,6 +109,7 @@ private:
     void saveConditions();
     void scheduleRefresh();
     void updateCurve();
+    void announceSelection();
     void updateFileLabel();
     QStringList rowTexts(int index, QString* verdictTip) const;
 
@@ -127,4 +138,8 @@ private:
     QLineEdit* m_operator = nullptr;
     QLineEdit* m_serial = nullptr;
     QString m_settingsFile;
+    bool m_open = false;
+    // What testSelected last said; invalid after testDeselected.
+    QDateTime m_announcedStart;
+    QDateTime m_announcedEnd;
 };

@@ -537,6 +537,8 @@ void Widget::showInsulationTests()
         m_testsWindow->setSettingsFile(viewSettingsPath());
         connect(m_testsWindow, &InsulationTestsWindow::historyRequested, this, &Widget::showHistory);
         m_testsWindow->setJournalSync([this] { syncJournal(); });
+        connect(m_testsWindow, &InsulationTestsWindow::testSelected, m_chart, &DMMChart::setHighlight);
+        connect(m_testsWindow, &InsulationTestsWindow::testDeselected, m_chart, &DMMChart::clearHighlight);
         if (!m_openedSession.isEmpty())
             m_testsWindow->showSession(m_openedSession);
     }

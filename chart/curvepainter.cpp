@@ -154,9 +154,18 @@ void CurvePainter::fillSpans()
     const qsizetype stride = image->bytesPerLine();
     for (const QRect& span : qAsConst(m_spans)) {
         const QRect d = QRect(span.x() * r, span.y() * r, span.width() * r, span.height() * r) & bounds;
-        for (int y = d.top(); y <= d.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-            std::fill(line + d.left(), line + d.right() + 1, pixel);
+        if (d.isEmpty())
+            continue;
+        uchar* row = bits + d.top() * stride + d.left() * qsizetype(sizeof(QRgb));
+        // Spans are one pixel wide at one device pixel per pixel: a store per row, no loop.
+        if (d.width() == 1) {
+            for (int y = d.top(); y <= d.bottom(); ++y, row += stride)
+                *reinterpret_cast<QRgb*>(row) = pixel;
+            continue;
+        }
+        for (int y = d.top(); y <= d.bottom(); ++y, row += stride) {
+            auto* line = reinterpret_cast<QRgb*>(row);
+            std::fill(line, line + d.width(), pixel);
         }
     }
 }

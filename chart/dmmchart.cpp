@@ -73,6 +73,7 @@ void DMMChart::clearPoints()
 {
     for (ChartLine* l : qAsConst(m_lines))
         l->clearPoints();
+    forgetHighlightedPoints();
     // A held window would point at points that no longer exist.
     if (m_viewport.isZoomHold()) {
         m_viewport.clear();
@@ -92,8 +93,9 @@ bool DMMChart::hasData() const
 
 bool DMMChart::saveImage(const QString& fileName)
 {
-    const QImage image = m_layers.composed(
-        [this](QPainter& p) { OverlayPainter::paintIndicator(p, m_shownIndicator, m_indicatorColor); });
+    const QImage image = m_layers.composed([this](QPainter& p) {
+        OverlayPainter::paintIndicator(p, m_shownIndicator, m_indicatorColor, m_indicatorTexts);
+    });
     if (image.isNull())
         return false;
     const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
@@ -156,6 +158,35 @@ void DMMChart::setLogUnit(const QString& unit, int exponent)
     m_logUnit = unit;
     m_logUnitExponent = exponent;
     requestRebuild();
+}
+
+void DMMChart::setHighlight(const QDateTime& from, const QDateTime& to)
+{
+    if (!from.isValid() || !to.isValid()) {
+        clearHighlight();
+        return;
+    }
+    if (m_highlight && from == m_highlightFrom && to == m_highlightTo)
+        return;
+    m_highlight = true;
+    m_highlightFrom = from;
+    m_highlightTo = to;
+    forgetHighlightedPoints();
+    // The band lies under the curve: the curve layer is drawn again, the grid is kept.
+    m_layers.setCurveDirty(true);
+    update();
+}
+
+void DMMChart::clearHighlight()
+{
+    if (!m_highlight)
+        return;
+    m_highlight = false;
+    m_highlightFrom = QDateTime();
+    m_highlightTo = QDateTime();
+    forgetHighlightedPoints();
+    m_layers.setCurveDirty(true);
+    update();
 }
 
 const ChartLine* DMMChart::line(int index) const
@@ -269,7 +300,7 @@ void DMMChart::paintEvent(QPaintEvent* event)
         recomposeIndicator(event->region());
     QPainter painter(this);
     m_layers.drawShown(painter, event->region(), m_backgroundColor);
-    OverlayPainter::paintIndicator(painter, m_shownIndicator, m_indicatorColor);
+    OverlayPainter::paintIndicator(painter, m_shownIndicator, m_indicatorColor, m_indicatorTexts);
     QFrame::paintEvent(event);
 }
 
@@ -286,7 +317,11 @@ bool DMMChart::rebuildLayers()
     if (m_layers.curveDirty() || rebuilt) {
         m_layers.setCurveDirty(false);
         const bool data = hasData();
-        m_layers.paintCurves(data ? ChartLayerCache::Draw([this](QPainter& p) { drawCurves(p); }) : nullptr);
+        m_layers.paintCurves(data ? ChartLayerCache::Draw([this](QPainter& p) {
+            OverlayPainter::paintBand(p, highlightBand(), m_highlightColor);
+            drawCurves(p);
+        })
+                                  : nullptr);
         rebuilt = rebuilt || data;
     }
     if (m_layers.overlayDirty() || rebuilt) {
@@ -371,6 +406,90 @@ void DMMChart::drawCurves(QPainter& painter) const
         CurvePainter(painter, m_viewport, l->envelope(), l->color()).paint(m_literalCurve);
 }
 
+QRect DMMChart::highlightBand()
+{
+    if (!m_highlight)
+        return QRect();
+    findHighlightedRun();
+    if (m_highlightFirst < 0)
+        return QRect();
+    const int begin = m_viewport.firstIndex();
+    const PointPositions positions = m_viewport.positions();
+    const int first = std::max(m_highlightFirst, begin) - begin;
+    const int last = std::min(m_highlightLast - begin, positions.size() - 1);
+    return OverlayPainter::band(m_viewport.plot(), positions, first, last);
+}
+
+// The run of consecutive points timed within the span. Live points come in time order, so
+// halving finds it; a point out of order, such as a result played back from the tester's memory
+// with the tester's older clock, is looked for from the newest point back. Points only arrive at
+// the end: later, only the new ones are looked at.
+void DMMChart::findHighlightedRun()
+{
+    const ChartLine* series = m_lines.first();
+    const int count = series->pointCount();
+    if (m_highlightScanned > count)
+        forgetHighlightedPoints();
+    if (m_highlightScanned == count)
+        return;
+    // Compared in the points' own kind of time, two local times need no time zone lookup.
+    const bool local = series->pointAt(0)->time.timeSpec() == Qt::LocalTime;
+    const QDateTime from = local ? m_highlightFrom.toLocalTime() : m_highlightFrom;
+    const QDateTime to = local ? m_highlightTo.toLocalTime() : m_highlightTo;
+    auto inSpan = [&](int i) {
+        const QDateTime& t = series->pointAt(i)->time;
+        return !(t < from) && !(to < t);
+    };
+    if (m_highlightFirst >= 0) {
+        // A running test grows at the end.
+        if (m_highlightLast == m_highlightScanned - 1) {
+            while (m_highlightLast + 1 < count && inSpan(m_highlightLast + 1))
+                ++m_highlightLast;
+        }
+        m_highlightScanned = count;
+        return;
+    }
+    int found = -1;
+    if (m_highlightScanned == 0) {
+        int lo = 0;
+        int hi = count;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (series->pointAt(mid)->time < from)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < count && inSpan(lo))
+            found = lo;
+        for (int i = count - 1; found < 0 && i >= 0; --i) {
+            if (inSpan(i))
+                found = i;
+        }
+    } else {
+        for (int i = m_highlightScanned; found < 0 && i < count; ++i) {
+            if (inSpan(i))
+                found = i;
+        }
+    }
+    m_highlightScanned = count;
+    if (found < 0)
+        return;
+    m_highlightFirst = found;
+    m_highlightLast = found;
+    while (m_highlightFirst > 0 && inSpan(m_highlightFirst - 1))
+        --m_highlightFirst;
+    while (m_highlightLast + 1 < count && inSpan(m_highlightLast + 1))
+        ++m_highlightLast;
+}
+
+void DMMChart::forgetHighlightedPoints()
+{
+    m_highlightFirst = -1;
+    m_highlightLast = -1;
+    m_highlightScanned = 0;
+}
+
 void DMMChart::recomposeIndicator(const QRegion& painted)
 {
     // While the timer runs, every repaint recomposes so a hidden indicator goes away.
@@ -413,7 +532,7 @@ OverlayPainter::Indicator DMMChart::indicatorAt(int windowIndex)
             QStringLiteral("%1: %2\r\n").arg(ChartTicks::timeLabel(point->time), point->label.toString()));
     }
     m_placedIndicator =
-        OverlayPainter::indicator(QFontMetrics(QFont()), m_viewport.plot(), pointX.at(windowIndex), texts);
+        OverlayPainter::indicator(m_indicatorTexts, m_viewport.plot(), pointX.at(windowIndex), texts);
     m_placedIndex = windowIndex;
     m_placedFirst = m_viewport.firstIndex();
     m_placedPlot = m_viewport.plot();

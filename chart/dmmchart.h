@@ -4,9 +4,11 @@
 #include "chartlayout.h"
 #include "chartticks.h"
 #include "chartviewport.h"
+#include "indicatortextcache.h"
 #include "overlaypainter.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFrame>
 #include <QList>
 #include <QPoint>
@@ -56,6 +58,15 @@ public:
     // The decade labels of the logarithmic axis: the values are in units of 10^exponent unit
     // ("Ω", 6 for megaohms gives "1MΩ", "10MΩ", ... "1GΩ"). Empty, 0 by default.
     void setLogUnit(const QString& unit, int exponent);
+    // Marks the run of consecutive points timed from .. to (both included) with a translucent
+    // band under the curve until cleared; an image saved meanwhile shows it too. Invalid times
+    // clear it.
+    void setHighlight(const QDateTime& from, const QDateTime& to);
+    void clearHighlight();
+    bool hasHighlight() const { return m_highlight; }
+    QDateTime highlightFrom() const { return m_highlightFrom; }
+    QDateTime highlightTo() const { return m_highlightTo; }
+    QColor highlightColor() const { return m_highlightColor; }
 
     int marginLeft() const { return m_margins.left; }
     int marginRight() const { return m_margins.right; }
@@ -98,6 +109,9 @@ private:
     QVector<ChartTicks::Tick> scaleTo(const QRect& plot, int timeLabelSpan);
     void computeScale();
     void drawCurves(QPainter& painter) const;
+    QRect highlightBand();
+    void findHighlightedRun();
+    void forgetHighlightedPoints();
     void recomposeIndicator(const QRegion& painted);
     OverlayPainter::Indicator indicatorAt(int windowIndex);
     QPoint plotPosition(const QPoint& widgetPos) const;
@@ -120,6 +134,7 @@ private:
     // The last indicator placed, and for which point of which window: a move places it, the
     // paint that follows shows it without measuring its texts again.
     OverlayPainter::Indicator m_placedIndicator;
+    IndicatorTextCache m_indicatorTexts;
     int m_placedIndex = -1;
     int m_placedFirst = -1;
     QRect m_placedPlot;
@@ -128,6 +143,14 @@ private:
     QPoint m_selStart;
     QPoint m_selEnd;
     QColor m_indicatorColor = QColor(0, 100, 250);
+    bool m_highlight = false;
+    QDateTime m_highlightFrom;
+    QDateTime m_highlightTo;
+    QColor m_highlightColor = QColor(0, 100, 250, 40);
+    // The run of points within the highlighted times, as found among the first m_highlightScanned.
+    int m_highlightFirst = -1;
+    int m_highlightLast = -1;
+    int m_highlightScanned = 0;
     QString m_xTitle;
     QString m_yTitle;
     int m_decimals = 2;

@@ -65,25 +65,30 @@ void MinMaxEnvelope::append(double value)
 // Bounds of the complete blocks begin .. end - 1 of a level.
 void MinMaxEnvelope::mergeLevel(int level, int begin, int end, Bounds& into) const
 {
+    // Gathered in a local: into could be one of the blocks for all the compiler knows, which
+    // would send every step through memory.
+    Bounds acc = into;
+    auto mergeBlocks = [&acc](const Bounds* blocks, int from, int to) {
+        for (int b = from; b < to; ++b)
+            merge(acc, blocks[b]);
+    };
     while (begin < end) {
-        const QVector<Bounds>& blocks = m_levels.at(level);
+        const Bounds* blocks = m_levels.at(level).constData();
         const bool top = level + 1 >= m_levels.size();
         if (top || end - begin < 2 * kFanOut) {
-            for (int b = begin; b < end; ++b)
-                merge(into, blocks.at(b));
-            return;
+            mergeBlocks(blocks, begin, end);
+            break;
         }
         // The ragged ends here, the aligned middle one level up.
         const int upBegin = (begin + kFanOut - 1) / kFanOut;
         const int upEnd = std::min(end / kFanOut, m_levels.at(level + 1).size());
-        for (int b = begin; b < upBegin * kFanOut; ++b)
-            merge(into, blocks.at(b));
-        for (int b = upEnd * kFanOut; b < end; ++b)
-            merge(into, blocks.at(b));
+        mergeBlocks(blocks, begin, upBegin * kFanOut);
+        mergeBlocks(blocks, upEnd * kFanOut, end);
         begin = upBegin;
         end = upEnd;
         ++level;
     }
+    into = acc;
 }
 
 bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi, double* minPositive) const
@@ -96,15 +101,21 @@ bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi, double* 
         return false;
     Bounds b = empty();
     const double* v = m_values.constData();
-    auto scan = [&](int from, int to) {
+    auto scan = [&b, v](int from, int to) {
+        // Locals, not b's fields: the values could alias them as far as the compiler knows.
+        double lo = b.lo;
+        double hi = b.hi;
+        double pos = b.pos;
         for (int i = from; i < to; ++i) {
-            if (!isGap(v[i])) {
-                b.lo = std::min(b.lo, v[i]);
-                b.hi = std::max(b.hi, v[i]);
-                if (v[i] > 0)
-                    b.pos = std::min(b.pos, v[i]);
+            const double x = v[i];
+            if (!isGap(x)) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+                if (x > 0)
+                    pos = std::min(pos, x);
             }
         }
+        b = Bounds{lo, hi, pos};
     };
     const int blockBegin = (first + kLeafSize - 1) / kLeafSize;
     const int blockEnd = m_levels.isEmpty() ? 0 : std::min((last + 1) / kLeafSize, m_levels.first().size());

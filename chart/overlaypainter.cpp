@@ -1,12 +1,13 @@
 #include "overlaypainter.h"
 
+#include "indicatortextcache.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 
 namespace {
 
-const int kTextFlags = Qt::AlignHCenter | Qt::AlignVCenter;
 // Glyphs may reach a little past the box their advance gives.
 const int kGlyphOverhang = 3;
 
@@ -36,17 +37,18 @@ void OverlayPainter::paintSelection(QPainter& painter, const QRect& plot, const 
     painter.drawPolygon(rect);
 }
 
-OverlayPainter::Indicator OverlayPainter::indicator(const QFontMetrics& fm, const QRect& plot, int x,
+OverlayPainter::Indicator OverlayPainter::indicator(IndicatorTextCache& cache, const QRect& plot, int x,
                                                     const QStringList& texts)
 {
     Indicator ind;
     ind.shown = true;
-    const int h = fm.height();
+    const QFont font;
+    const int h = QFontMetrics(font).height();
     int left = plot.left() + x;
     ind.line = QLine(left, plot.top(), left, plot.bottom());
     int bottom = plot.top();
     for (const QString& text : texts) {
-        const int w = fm.horizontalAdvance(text);
+        const int w = cache.width(text, font);
         if (left + 2 + w >= plot.right())
             left = left - 2 - w;
         else
@@ -58,13 +60,14 @@ OverlayPainter::Indicator OverlayPainter::indicator(const QFontMetrics& fm, cons
     return ind;
 }
 
-void OverlayPainter::paintIndicator(QPainter& painter, const Indicator& indicator, const QColor& color)
+void OverlayPainter::paintIndicator(QPainter& painter, const Indicator& indicator, const QColor& color,
+                                    IndicatorTextCache& cache)
 {
     if (indicator.isEmpty())
         return;
     painter.save();
     // The layers' font, also when the painter is the widget's.
-    painter.setFont(QFont());
+    const QFont font;
     painter.setPen(color);
     // At one device pixel per pixel the line is exactly a one-pixel-wide rectangle, which fills
     // without the general line rasteriser.
@@ -74,6 +77,22 @@ void OverlayPainter::paintIndicator(QPainter& painter, const Indicator& indicato
     else
         painter.drawLine(l);
     for (int i = 0; i < indicator.boxes.size(); ++i)
-        painter.drawText(indicator.boxes.at(i), kTextFlags, indicator.texts.at(i));
+        cache.draw(painter, indicator.boxes.at(i), indicator.texts.at(i), font, color);
     painter.restore();
+}
+
+QRect OverlayPainter::band(const QRect& plot, const PointPositions& positions, int first, int last)
+{
+    if (first < 0 || last >= positions.size() || first > last)
+        return QRect();
+    const QRect r(QPoint(plot.left() + positions.at(first), plot.top()),
+                  QPoint(plot.left() + positions.at(last), plot.bottom()));
+    return r.intersected(plot);
+}
+
+void OverlayPainter::paintBand(QPainter& painter, const QRect& band, const QColor& color)
+{
+    if (band.isEmpty())
+        return;
+    painter.fillRect(band, color);
 }

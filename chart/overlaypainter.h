@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pointpositions.h"
+
 #include <QColor>
 #include <QLine>
 #include <QPoint>
@@ -8,11 +10,12 @@
 #include <QStringList>
 #include <QVector>
 
-class QFontMetrics;
+class IndicatorTextCache;
 class QPainter;
 
 // What is drawn over the cached curves: the dotted zoom rectangle while dragging, and the hover
-// indicator, a vertical line at a point with its texts above the plot.
+// indicator, a vertical line at a point with its texts above the plot; and, under the curves, a
+// translucent band over a span of points (a test picked elsewhere).
 class OverlayPainter
 {
 public:
@@ -33,6 +36,12 @@ public:
     static void paintSelection(QPainter& painter, const QRect& plot, const QPoint& start, const QPoint& end);
     // The indicator at plot-relative x: the line down the plot, then each text 2 pixels right of
     // it, or left of it where it would reach the plot's right edge, each further one a line higher.
-    static Indicator indicator(const QFontMetrics& fm, const QRect& plot, int x, const QStringList& texts);
-    static void paintIndicator(QPainter& painter, const Indicator& indicator, const QColor& color);
+    // Texts are measured and drawn through cache, in the font the chart's layers use.
+    static Indicator indicator(IndicatorTextCache& cache, const QRect& plot, int x, const QStringList& texts);
+    static void paintIndicator(QPainter& painter, const Indicator& indicator, const QColor& color,
+                               IndicatorTextCache& cache);
+    // The band from the point at window index first to the one at last, at the positions the
+    // indicator uses, the plot's full height; empty when the indexes do not lie in positions.
+    static QRect band(const QRect& plot, const PointPositions& positions, int first, int last);
+    static void paintBand(QPainter& painter, const QRect& band, const QColor& color);
 };

@@ -13,6 +13,9 @@ namespace {
 const QString kBlank = QStringLiteral(" --- ");
 // Frames that share a timer second stay inside it.
 constexpr double kMaxFraction = 0.999;
+// Room for a ten-minute test at two frames a second, so that a test's readings are not copied
+// again and again as they grow; what is left over goes when the test ends.
+constexpr int kReservedSamples = 1280;
 
 int location(const DmmParam& p)
 {
@@ -115,7 +118,8 @@ void TestFinder::addRecord(const DmmData& record, const QDateTime& receiveTime)
     append(test, record, ms, timer, receiveTime);
     if (test.samples.isEmpty())
         return; // a reading that is no number starts nothing
-    m_tests.append(test);
+    test.samples.reserve(kReservedSamples);
+    m_tests.append(std::move(test));
     m_current = m_tests.size() - 1;
     emit testStarted(m_current);
 }
@@ -188,6 +192,10 @@ void TestFinder::endCurrent(InsulationTest::End why)
         return;
     const int index = m_current;
     m_tests[index].end = why;
+    // A test that stopped early gives back the room it did not use.
+    QVector<InsulationTest::Sample>& samples = m_tests[index].samples;
+    if (samples.capacity() - samples.size() > samples.size())
+        samples.squeeze();
     m_current = -1;
     emit testEnded(index);
 }

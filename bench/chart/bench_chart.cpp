@@ -159,6 +159,21 @@ int main(int argc, char** argv)
         chart->repaint();
         report("hover to a new point + repaint", points, fast, literal);
 
+        // The same onto a point whose text was not shown lately: laid out and measured anew.
+        int step = 0;
+        auto hoverUnseen = [&] {
+            step = (step + 37) % 600;
+            send(chart.get(), QEvent::MouseMove, 100 + step, 200, Qt::NoButton, Qt::NoButton);
+            QCoreApplication::processEvents();
+        };
+        fast = median(runs, hoverUnseen);
+        chart->setLiteralCurve(true);
+        chart->repaint();
+        literal = median(runs, hoverUnseen);
+        chart->setLiteralCurve(false);
+        chart->repaint();
+        report("hover to an unseen point", points, fast, literal);
+
         // A drag over one hundredth of the plot's width, from following; the click that returns
         // to following is not timed.
         const QRect plot = chart->plotRect();

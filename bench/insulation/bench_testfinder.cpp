@@ -99,16 +99,21 @@ int main(int argc, char* argv[])
     }
 
     {
-        // The finder alone, fed records already in memory as the window feeds it live.
-        DmmData d;
-        std::vector<QDateTime> times;
+        // The finder alone, fed records already in memory as the window feeds it live: made a
+        // batch at a time outside the clock, so that neither making them nor reading the clock
+        // for every record is counted.
+        constexpr int kBatch = 4096;
+        std::vector<DmmData> batch(kBatch);
         TestFinder finder;
         qint64 ns = 0;
         QElapsedTimer t;
-        for (long long n = 0; n < records; ++n) {
-            fill(d, n, base);
+        for (long long n = 0; n < records; n += kBatch) {
+            const int count = int(qMin<long long>(kBatch, records - n));
+            for (int i = 0; i < count; ++i)
+                fill(batch[size_t(i)], n + i, base);
             t.start();
-            finder.addRecord(d);
+            for (int i = 0; i < count; ++i)
+                finder.addRecord(batch[size_t(i)]);
             ns += t.nsecsElapsed();
         }
         finder.finish();

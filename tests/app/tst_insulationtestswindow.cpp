@@ -1,6 +1,8 @@
 // The insulation tests window on a real main window: opened from the context menus, fed the
 // simulator's frames through the window's own road, judged by the conditions the user enters,
 // the conditions kept beside the journal, and the curve drawn.
+#include "chartline.h"
+#include "chartpoint.h"
 #include "dmmchart.h"
 #include "insulationtestswindow.h"
 #include "menuchooser.h"
@@ -72,6 +74,8 @@ private slots:
     void reportOfSelectedTest();
     void runningTestEnds_data();
     void runningTestEnds();
+    void selectedTestMarkedOnMainChart_data();
+    void selectedTestMarkedOnMainChart();
     void curveDrawnOnItsAxis();
     void ohmsUnits_data();
     void ohmsUnits();
@@ -343,6 +347,68 @@ void TestInsulationTestsWindow::runningTestEnds()
         QCOMPARE(yes.seen(), 1);
     }
     QCOMPARE(finder->tests().first().end, end);
+}
+
+void TestInsulationTestsWindow::selectedTestMarkedOnMainChart_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::newRow("first live test") << 0;
+    QTest::newRow("second live test") << 1;
+    QTest::newRow("stored result") << 2;
+}
+
+void TestInsulationTestsWindow::selectedTestMarkedOnMainChart()
+{
+    QFETCH(int, row);
+    WindowFixture f;
+    TestStream s;
+    s.timedTest(0, 0, 40, 500.0);
+    s.blank(41000);
+    s.timedTest(60000, 0, 30, 300.0);
+    s.blank(91000);
+    // Played back from memory: on the chart at the tester's clock, a day before the others.
+    s.recallAndStored(100000, 3, 200.0, 130, 0);
+    deliverAll(f, s.take());
+    auto* chart = f.find<DMMChart>("chart");
+    f.window->showInsulationTests();
+    InsulationTestsWindow* w = f.window->insulationTestsWindow();
+    QCoreApplication::processEvents();
+    QCOMPARE(w->list()->rowCount(), 3);
+
+    w->list()->selectRow(row);
+    QVERIFY(chart->hasHighlight());
+    // The span runs from the chart point of the test's first reading to that of its last.
+    const InsulationTest& test = f.window->testFinder()->tests().at(row);
+    const bool stored = test.origin == InsulationTest::Origin::Stored;
+    QCOMPARE(stored, row == 2);
+    const QDateTime start = stored ? test.measureTime : test.startTime;
+    const QDateTime end = stored ? test.measureTime : test.endTime;
+    QCOMPARE(chart->highlightFrom(), start);
+    QCOMPARE(chart->highlightTo(), end);
+    int inside = 0;
+    bool first = false;
+    bool last = false;
+    for (const ChartPoint* p : chart->line(0)->points()) {
+        inside += p->time >= start && p->time <= end;
+        first = first || p->time == start;
+        last = last || p->time == end;
+    }
+    QVERIFY(first);
+    QVERIFY(last);
+    QCOMPARE(inside, stored ? 1 : test.samples.size());
+
+    // Nothing selected, nothing marked; a selection comes back with its mark.
+    w->list()->clearSelection();
+    QVERIFY(!chart->hasHighlight());
+    w->list()->selectRow(row);
+    QCOMPARE(chart->highlightFrom(), start);
+
+    // Closing the window takes the mark away; opening it again shows the selected test's.
+    w->close();
+    QVERIFY(!chart->hasHighlight());
+    f.window->showInsulationTests();
+    QVERIFY(chart->hasHighlight());
+    QCOMPARE(chart->highlightTo(), end);
 }
 
 void TestInsulationTestsWindow::curveDrawnOnItsAxis()

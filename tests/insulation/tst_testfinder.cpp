@@ -69,6 +69,7 @@ private slots:
     void sameTestsFromJournal();
     void signalsFollowTheTest();
     void linkClosedAndClearedEndTheTest();
+    void endedTestsKeepNoSpareRoom();
     void stepVoltageSeries();
 };
 
@@ -276,6 +277,26 @@ void TestTestFinder::linkClosedAndClearedEndTheTest()
     finder.linkClosed();
     QCOMPARE(finder.tests().size(), 2);
     QCOMPARE(finder.tests().at(1).end, End::LinkClosed);
+}
+
+void TestTestFinder::endedTestsKeepNoSpareRoom()
+{
+    // Room is made for a long test as one starts; thousands of short tests in a long session
+    // must not each keep it.
+    TestStream s;
+    s.timedTest(0, 0, 5, 800.0);
+    s.blank(6000);
+    s.timedTest(10000, 0, 2, 800.0);
+    s.blank(13000);
+    TestFinder finder;
+    for (const auto& r : s.take())
+        finder.addRecord(*r);
+    QCOMPARE(finder.tests().size(), 2);
+    for (const InsulationTest& t : finder.tests()) {
+        QVERIFY(!t.running());
+        QVERIFY2(t.samples.capacity() <= 2 * t.samples.size(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(t.samples.size()).arg(t.samples.capacity())));
+    }
 }
 
 void TestTestFinder::stepVoltageSeries()

@@ -1,12 +1,11 @@
 #include "historywindow.h"
 
-#include "historyimportdialog.h"
-#include "sessionjournal.h"
-
 #include "curveoverlayview.h"
 #include "historyaccess.h"
 #include "historyflags.h"
+#include "historyimportdialog.h"
 #include "ohmstext.h"
+#include "sessionjournal.h"
 #include "trendchart.h"
 
 #include <QComboBox>
@@ -21,11 +20,14 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimeZone>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
+
+constexpr int kMeasuredRows = 50;
 
 enum Role
 {
@@ -50,9 +52,11 @@ QString ratioText(const std::optional<double>& v)
     return v ? QString::number(*v, 'f', 2) : QString();
 }
 
-QString dateText(const QDateTime& utc)
+QString dateText(const QDateTime& utc, const QTimeZone& zone = QTimeZone::systemTimeZone())
 {
-    return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // Through a zone read once: a local-time conversion per row makes the C library check the
+    // zone file again each time.
+    return utc.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 QString percentText(double percent)
@@ -357,6 +361,12 @@ void HistoryWindow::showPoint()
                                                        .toString()
                                                  : tr("Choose a test point in the tree."));
 
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    QStringList dates;
+    dates.reserve(m_tests.size());
+    for (const HistoryTest& t : m_tests)
+        dates << dateText(t.start, zone);
+
     const QSignalBlocker blockTable(m_table);
     m_table->clearContents();
     m_table->setRowCount(m_tests.size());
@@ -371,7 +381,7 @@ void HistoryWindow::showPoint()
                             .arg(OhmsText::format(*t.r60CorrectedOhm))
                             .arg(t.conditions.referenceTemperatureC);
         const QStringList texts = {
-            dateText(t.start),
+            dates.at(i),
             t.presetVoltage > 0 ? QStringLiteral("%1 V").arg(t.presetVoltage) : tr("stored"),
             t.conditions.insulationTemperatureC
                 ? QStringLiteral("%1 \u00B0C").arg(*t.conditions.insulationTemperatureC, 0, 'f', 1)
@@ -397,8 +407,13 @@ void HistoryWindow::showPoint()
             flags->setToolTip(HistoryFlags::describe(f).join(QLatin1Char('\n')));
         }
     }
+    // Measuring every cell of a long history costs more than the query; widths come from the
+    // rows in view and a few hundred others, heights only where flags take several lines.
+    m_table->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
     m_table->resizeColumnsToContents();
-    m_table->resizeRowsToContents();
+    for (int i = 0; i < m_flags.size(); ++i)
+        if (m_table->item(i, ColFlags)->text().contains(QLatin1Char('\n')))
+            m_table->resizeRowToContents(i);
 
     int row = m_tests.size() - 1;
     {
@@ -406,8 +421,7 @@ void HistoryWindow::showPoint()
         m_overlay->clear();
         m_overlay->addItem(tr("none"));
         for (int i = 0; i < m_tests.size(); ++i) {
-            m_overlay->addItem(i == 0 ? tr("%1 (baseline)").arg(dateText(m_tests.at(i).start))
-                                      : dateText(m_tests.at(i).start));
+            m_overlay->addItem(i == 0 ? tr("%1 (baseline)").arg(dates.at(i)) : dates.at(i));
             if (m_tests.at(i).id == overlayId)
                 m_overlay->setCurrentIndex(i + 1);
             if (m_tests.at(i).id == chosenId)

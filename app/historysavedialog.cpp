@@ -1,5 +1,6 @@
 #include "historysavedialog.h"
 
+#include "historytreeitems.h"
 #include "sessionconditions.h"
 
 #include <QComboBox>
@@ -14,12 +15,9 @@
 
 namespace {
 
-enum Role
-{
-    SiteRole = Qt::UserRole,
-    AssetRole,
-    PointRole
-};
+constexpr HistoryTreeItems::Role SiteRole = HistoryTreeItems::SiteRole;
+constexpr HistoryTreeItems::Role AssetRole = HistoryTreeItems::AssetRole;
+constexpr HistoryTreeItems::Role PointRole = HistoryTreeItems::PointRole;
 
 } // namespace
 
@@ -41,31 +39,11 @@ HistorySaveDialog::HistorySaveDialog(const QVector<HistoryTreeRow>& tree, const 
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     QTreeWidgetItem* chosen = nullptr;
-    QHash<qint64, QTreeWidgetItem*> sites;
-    QHash<qint64, QTreeWidgetItem*> assets;
-    for (const HistoryTreeRow& row : tree) {
-        QTreeWidgetItem*& site = sites[row.siteId];
-        if (!site) {
-            site = new QTreeWidgetItem(m_tree, {row.site});
-            site->setData(0, SiteRole, row.site);
-        }
-        if (row.assetId == 0)
-            continue;
-        QTreeWidgetItem*& asset = assets[row.assetId];
-        if (!asset) {
-            asset = new QTreeWidgetItem(site, {row.asset});
-            asset->setData(0, SiteRole, row.site);
-            asset->setData(0, AssetRole, row.asset);
-        }
-        if (row.pointId == 0)
-            continue;
-        auto* point = new QTreeWidgetItem(asset, {row.point, QString::number(row.testCount)});
-        point->setData(0, SiteRole, row.site);
-        point->setData(0, AssetRole, row.asset);
-        point->setData(0, PointRole, row.point);
-        if (row.site == suggested.site && row.asset == suggested.asset && row.point == suggested.point)
+    for (QTreeWidgetItem* point : HistoryTreeItems::fill(m_tree, tree))
+        if (point->data(0, SiteRole).toString() == suggested.site &&
+            point->data(0, AssetRole).toString() == suggested.asset &&
+            point->data(0, PointRole).toString() == suggested.point)
             chosen = point;
-    }
     m_tree->expandAll();
     connect(m_tree, &QTreeWidget::itemClicked, this, &HistorySaveDialog::pick);
 

@@ -4,6 +4,7 @@
 #include "historyaccess.h"
 #include "historyflags.h"
 #include "historyimportdialog.h"
+#include "historytreeitems.h"
 #include "ohmstext.h"
 #include "sessionjournal.h"
 #include "trendchart.h"
@@ -29,13 +30,11 @@ namespace {
 
 constexpr int kMeasuredRows = 50;
 
-enum Role
-{
-    PointIdRole = Qt::UserRole,
-    SiteRole,
-    AssetRole,
-    PointRole
-};
+using Role = HistoryTreeItems::Role;
+constexpr Role PointIdRole = HistoryTreeItems::PointIdRole;
+constexpr Role SiteRole = HistoryTreeItems::SiteRole;
+constexpr Role AssetRole = HistoryTreeItems::AssetRole;
+constexpr Role PointRole = HistoryTreeItems::PointRole;
 
 // Beyond this many rows the tree opens folded; a search opens it whatever its size.
 constexpr int kExpandRows = 200;
@@ -282,33 +281,9 @@ void HistoryWindow::fillTree()
     {
         const QSignalBlocker block(m_tree);
         m_tree->clear();
-        QHash<qint64, QTreeWidgetItem*> sites;
-        QHash<qint64, QTreeWidgetItem*> assets;
-        for (const HistoryTreeRow& row : rows) {
-            QTreeWidgetItem*& site = sites[row.siteId];
-            if (!site) {
-                site = new QTreeWidgetItem(m_tree, {row.site});
-                site->setData(0, SiteRole, row.site);
-            }
-            if (row.assetId == 0)
-                continue;
-            QTreeWidgetItem*& asset = assets[row.assetId];
-            if (!asset) {
-                asset = new QTreeWidgetItem(site, {row.asset});
-                asset->setData(0, SiteRole, row.site);
-                asset->setData(0, AssetRole, row.asset);
-            }
-            if (row.pointId == 0)
-                continue;
-            auto* point = new QTreeWidgetItem(asset, {row.point, QString::number(row.testCount)});
-            point->setData(0, PointIdRole, row.pointId);
-            point->setData(0, SiteRole, row.site);
-            point->setData(0, AssetRole, row.asset);
-            point->setData(0, PointRole, row.point);
-            point->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            if (row.pointId == m_pointId)
+        for (QTreeWidgetItem* point : HistoryTreeItems::fill(m_tree, rows))
+            if (point->data(0, PointIdRole).toLongLong() == m_pointId)
                 keep = point;
-        }
         if (!m_search->text().isEmpty() || rows.size() <= kExpandRows)
             m_tree->expandAll();
         if (keep)

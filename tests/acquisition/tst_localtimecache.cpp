@@ -15,10 +15,11 @@ qint64 utc(int y, int mo, int d, int h, int mi)
 
 QString describe(const QDateTime& t)
 {
-    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QStringLiteral(" spec %1 offset %2 at %3")
-                                                                       .arg(int(t.timeSpec()))
-                                                                       .arg(t.offsetFromUtc())
-                                                                       .arg(t.toMSecsSinceEpoch());
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
+           QStringLiteral(" timeSpec %1 offset %2 at %3")
+               .arg(int(t.timeSpec()))
+               .arg(t.offsetFromUtc())
+               .arg(t.toMSecsSinceEpoch());
 }
 
 } // namespace
@@ -51,7 +52,7 @@ void TestLocalTimeCache::matchesExactConversion_data()
 }
 
 // Around a change and far from it, the cache gives what the C library gives: the same moment,
-// wall clock, spec and offset, also in the hour that is repeated.
+// wall clock, timeSpec and offset, also in the hour that is repeated.
 void TestLocalTimeCache::matchesExactConversion()
 {
     QFETCH(QByteArray, zone);

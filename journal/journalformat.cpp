@@ -2,10 +2,10 @@
 
 #include "csvline.h"
 #include "dmmdata.h"
+#include "internpool.h"
 #include "journalentry.h"
 #include "localtimecache.h"
 
-#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QtMath>
@@ -200,43 +200,11 @@ QString ratio(int hundredths)
 // share one copy of each (Qt's implicit sharing) instead of holding their own: a million
 // reopened rows need less than half the memory. Keys are short (the column lengths see to
 // that) and their number is capped, so a pool stays a few hundred kilobytes.
-template <typename T> class Pool
-{
-public:
-    template <typename Make> T get(const QString& key, Make make)
-    {
-        auto it = m_items.constFind(key);
-        if (it != m_items.constEnd())
-            return it.value();
-        if (m_items.size() >= kMaxItems)
-            m_items.clear();
-        return m_items.insert(key, make()).value();
-    }
-
-private:
-    static constexpr int kMaxItems = 4096;
-    QHash<QString, T> m_items;
-};
+template <typename T> using Pool = InternPool<QString, T, 4096>;
 
 // What a pure function of a short text gave last time: the texts of a session repeat, and
 // matching them against a pattern each time costs more than the rest of the line.
-template <typename T> class Memo
-{
-public:
-    template <typename Compute> const T& get(const QString& key, Compute compute)
-    {
-        auto it = m_items.constFind(key);
-        if (it != m_items.constEnd())
-            return it.value();
-        if (m_items.size() >= kMaxItems)
-            m_items.clear();
-        return m_items.insert(key, compute()).value();
-    }
-
-private:
-    static constexpr int kMaxItems = 4096;
-    QHash<QString, T> m_items;
-};
+template <typename T> using Memo = InternPool<QString, T, 4096>;
 
 QString shared(const QString& text)
 {
@@ -447,7 +415,7 @@ bool parseTiming(const QString& text, DmmParam& timing)
         return true;
     // Null when the text is not a timing.
     thread_local Memo<std::optional<QVariantList>> memo;
-    const std::optional<QVariantList>& values = memo.get(text, [&]() -> std::optional<QVariantList> {
+    const std::optional<QVariantList> values = memo.get(text, [&]() -> std::optional<QVariantList> {
         static const QRegularExpression shown(QStringLiteral("^(\\d{1,3})m(\\d{1,3})s$"));
         const QRegularExpressionMatch m = shown.match(text);
         if (!m.hasMatch() || m.captured(1).toInt() > kMaxByte || m.captured(2).toInt() > kMaxByte)
@@ -466,7 +434,7 @@ bool parseCompare(const QString& limitText, const QString& resultText, DmmParam&
     if (limitText.isEmpty())
         return true;
     thread_local Memo<std::optional<QVariantList>> memo;
-    const std::optional<QVariantList>& values =
+    const std::optional<QVariantList> values =
         memo.get(limitText + QLatin1Char('|') + resultText, [&]() -> std::optional<QVariantList> {
             static const QRegularExpression shown(QStringLiteral("^(\\d)(\\d)(\\d) ([MG])$"));
             const QRegularExpressionMatch m = shown.match(limitText);

@@ -603,9 +603,7 @@ QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
     const auto read = [&](const QString& sql, QVector<TreeNode>* nodes) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        HistoryError error;
-        if (!HistorySql::run(q, sql, {}, &error)) {
-            m_error = error;
+        if (!HistorySql::run(q, sql, {}, &m_error)) {
             return false;
         }
         while (q.next()) {
@@ -644,10 +642,8 @@ QVector<HistoryTreeRow> HistoryDatabase::tree(const QString& filter)
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        HistoryError error;
         if (!HistorySql::run(q, QStringLiteral("SELECT point_id, COUNT(*) FROM tests GROUP BY point_id"), {},
-                             &error)) {
-            m_error = error;
+                             &m_error)) {
             return rows;
         }
         while (q.next())
@@ -689,13 +685,11 @@ qint64 HistoryDatabase::findPoint(const HistoryPath& path)
     if (!ready())
         return 0;
     QSqlQuery q(QSqlDatabase::database(m_name, false));
-    HistoryError error;
     if (!HistorySql::run(q,
                          QStringLiteral("SELECT p.id FROM test_points p JOIN assets a ON a.id = p.asset_id"
                                         " JOIN sites s ON s.id = a.site_id"
                                         " WHERE s.name = ? AND a.name = ? AND p.name = ?"),
-                         {path.site, path.asset, path.point}, &error)) {
-        m_error = error;
+                         {path.site, path.asset, path.point}, &m_error)) {
         return 0;
     }
     return q.next() ? q.value(0).toLongLong() : 0;
@@ -709,7 +703,6 @@ QVector<HistoryTest> HistoryDatabase::tests(qint64 pointId)
         return out;
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.setForwardOnly(true);
-    HistoryError error;
     if (!HistorySql::run(
             q,
             QStringLiteral(
@@ -721,8 +714,7 @@ QVector<HistoryTest> HistoryDatabase::tests(qint64 pointId)
                 "correction_factor,"
                 " verdict, verdict_reason, criterion, criterion_min_ohm, criterion_min_pi, journal_file,"
                 " journal_sha256 FROM tests WHERE point_id = ? ORDER BY start_utc, id"),
-            {pointId}, &error)) {
-        m_error = error;
+            {pointId}, &m_error)) {
         return out;
     }
     using HistorySql::toOptional;
@@ -776,12 +768,10 @@ QVector<HistoryReading> HistoryDatabase::readings(qint64 testId)
         return out;
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.setForwardOnly(true);
-    HistoryError error;
     if (!HistorySql::run(q,
                          QStringLiteral("SELECT elapsed_s, resistance_ohm, over_range FROM readings"
                                         " WHERE test_id = ? ORDER BY seq"),
-                         {testId}, &error)) {
-        m_error = error;
+                         {testId}, &m_error)) {
         return out;
     }
     while (q.next()) {
@@ -802,13 +792,11 @@ QVector<HistoryTrendPoint> HistoryDatabase::trend(qint64 pointId)
         return out;
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.setForwardOnly(true);
-    HistoryError error;
     if (!HistorySql::run(
             q,
             QStringLiteral("SELECT id, start_utc, r60_corrected_ohm, pi, criterion_min_ohm, criterion_min_pi"
                            " FROM tests WHERE point_id = ? ORDER BY start_utc, id"),
-            {pointId}, &error)) {
-        m_error = error;
+            {pointId}, &m_error)) {
         return out;
     }
     using HistorySql::toOptional;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
@@ -32,6 +33,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSettings>
 #include <QShowEvent>
@@ -81,6 +85,16 @@ QString testerText(double v)
     return v > 0 ? QString::number(v, 'f', 2) : QString();
 }
 
+// The preferred size, shrunk to what the screen of the window's parent leaves free.
+QSize fittedSize(const QSize& preferred, const QWidget* parent)
+{
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return preferred;
+    const QSize room = screen->availableGeometry().size() * 0.95;
+    return preferred.boundedTo(room);
+}
+
 QString durationText(double seconds)
 {
     const int s = int(seconds);
@@ -117,9 +131,19 @@ InsulationTestsWindow::InsulationTestsWindow(TestFinder* finder, QWidget* parent
     auto* box = new QGroupBox(tr("Conditions"));
     buildForm(box);
 
+    // The form is taller than a small screen leaves the window at large font sizes.
+    auto* formScroll = new QScrollArea;
+    formScroll->setWidget(box);
+    formScroll->setWidgetResizable(true);
+    formScroll->setFrameShape(QFrame::NoFrame);
+    // It scrolls up and down only: a form cut at the side hides what the fields hold.
+    formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    formScroll->setMinimumWidth(box->minimumSizeHint().width() +
+                                formScroll->verticalScrollBar()->sizeHint().width());
+
     auto* lower = new QSplitter(Qt::Horizontal);
     lower->addWidget(m_curve);
-    lower->addWidget(box);
+    lower->addWidget(formScroll);
     lower->setStretchFactor(0, 3);
     lower->setStretchFactor(1, 2);
     auto* split = new QSplitter(Qt::Vertical);
@@ -152,19 +176,21 @@ InsulationTestsWindow::InsulationTestsWindow(TestFinder* finder, QWidget* parent
     auto* history = new QPushButton(tr("History\u2026"));
     history->setObjectName(QStringLiteral("btnHistory"));
     connect(history, &QPushButton::clicked, this, &InsulationTestsWindow::historyRequested);
+    // The session's name has a row of its own: beside the fields it squeezed them to nothing
+    // on small screens.
     auto* top = new QHBoxLayout;
-    top->addWidget(m_fileLabel, 1);
-    top->addWidget(m_operator);
-    top->addWidget(m_serial);
+    top->addWidget(m_operator, 1);
+    top->addWidget(m_serial, 1);
     top->addWidget(report);
     top->addWidget(print);
     top->addWidget(save);
     top->addWidget(history);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_fileLabel);
     layout->addLayout(top);
     layout->addWidget(split);
-    resize(1000, 680);
+    resize(fittedSize(QSize(1000, 680), parent));
 
     // Many records may come at once (a replay); the rows are built once they have.
     m_refreshTimer.setSingleShot(true);

@@ -9,10 +9,7 @@
 
 namespace {
 
-constexpr int kLeft = 64;
 constexpr int kRight = 12;
-constexpr int kTop = 32;
-constexpr int kBottom = 34;
 
 const QString kMarkNames[4] = {QStringLiteral("15 s"), QStringLiteral("30 s"), QStringLiteral("1 min"),
                                QStringLiteral("10 min")};
@@ -64,9 +61,19 @@ TestCurveView::Axis TestCurveView::axisFor(const Data& data)
     return axis;
 }
 
-QRectF TestCurveView::plotRect(const QRect& area)
+// Margins follow the font: the decade labels on the left, the two staggered rows of mark
+// names above and the minutes with their caption below.
+int TestCurveView::leftMargin(const QFontMetrics& fm)
 {
-    return QRectF(area).adjusted(kLeft, kTop, -kRight, -kBottom);
+    int widest = 0;
+    for (int d = 0; d <= 15; ++d)
+        widest = std::max(widest, fm.horizontalAdvance(OhmsText::format(std::pow(10.0, d))));
+    return widest + 8;
+}
+
+QRectF TestCurveView::plotRect(const QRect& area, const QFontMetrics& fm)
+{
+    return QRectF(area).adjusted(leftMargin(fm), 2 * fm.height() + 6, -kRight, -(2 * fm.height() + 4));
 }
 
 double TestCurveView::yOf(const Axis& axis, const QRectF& plot, double ohms)
@@ -86,8 +93,8 @@ void TestCurveView::paint(QPainter& painter, const QRect& area, const Data& data
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(area, Qt::white);
     const Axis axis = axisFor(data);
-    const QRectF plot = plotRect(area);
     const QFontMetrics fm = painter.fontMetrics();
+    const QRectF plot = plotRect(area, fm);
 
     // Decades and minutes.
     painter.setPen(QPen(QColor(220, 220, 220), 1));
@@ -105,8 +112,9 @@ void TestCurveView::paint(QPainter& painter, const QRect& area, const Data& data
     for (int d = int(axis.logLow); d <= int(axis.logHigh); ++d) {
         const double y = yOf(axis, plot, std::pow(10.0, d));
         const QString text = OhmsText::format(std::pow(10.0, d));
-        painter.drawText(QRectF(area.left(), y - fm.height() / 2.0, kLeft - 4, fm.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, text);
+        painter.drawText(
+            QRectF(area.left(), y - fm.height() / 2.0, plot.left() - area.left() - 4, fm.height()),
+            Qt::AlignRight | Qt::AlignVCenter, text);
     }
     for (int m = 0; m <= axis.minutes; m += minuteStep) {
         const double x = xOf(axis, plot, m * 60.0);

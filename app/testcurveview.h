@@ -3,6 +3,7 @@
 #include "insulationtest.h"
 #include "piestimate.h"
 
+#include <QFontMetrics>
 #include <QRectF>
 #include <QWidget>
 
@@ -39,12 +40,15 @@ public:
     const Data& data() const { return m_data; }
 
     static Axis axisFor(const Data& data);
-    static QRectF plotRect(const QRect& area);
+    static QRectF plotRect(const QRect& area, const QFontMetrics& fm);
     static double yOf(const Axis& axis, const QRectF& plot, double ohms);
     static double xOf(const Axis& axis, const QRectF& plot, double seconds);
     static void paint(QPainter& painter, const QRect& area, const Data& data);
 
     QSize sizeHint() const override { return QSize(420, 300); }
+
+private:
+    static int leftMargin(const QFontMetrics& fm);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

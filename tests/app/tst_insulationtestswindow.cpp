@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
@@ -77,6 +78,9 @@ private slots:
     void selectedTestMarkedOnMainChart_data();
     void selectedTestMarkedOnMainChart();
     void curveDrawnOnItsAxis();
+    void curveLabelsInsideAtAnyFontSize_data();
+    void fitsTheScreen();
+    void curveLabelsInsideAtAnyFontSize();
     void ohmsUnits_data();
     void ohmsUnits();
 };
@@ -432,10 +436,11 @@ void TestInsulationTestsWindow::curveDrawnOnItsAxis()
     QImage image(area.size(), QImage::Format_RGB32);
     QPainter painter(&image);
     TestCurveView::paint(painter, area, data);
+    const QFontMetrics fm = painter.fontMetrics();
     painter.end();
 
     const TestCurveView::Axis axis = TestCurveView::axisFor(data);
-    const QRectF plot = TestCurveView::plotRect(area);
+    const QRectF plot = TestCurveView::plotRect(area, fm);
     QVERIFY(axis.logLow <= 8.0 && axis.logHigh >= 9.0 + 0.3);
     auto isRed = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100; };
     auto isBlue = [](QRgb c) { return qBlue(c) > 130 && qRed(c) < 80; };
@@ -459,6 +464,71 @@ void TestInsulationTestsWindow::curveDrawnOnItsAxis()
     for (int dx = -1; dx <= 1 && !tick; ++dx)
         tick = isBlue(image.pixel(xOver + dx, int(plot.top()) + 3));
     QVERIFY(tick);
+}
+
+void TestInsulationTestsWindow::curveLabelsInsideAtAnyFontSize_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("small") << 9;
+    QTest::newRow("usual") << 13;
+    QTest::newRow("large screen font") << 20;
+    QTest::newRow("very large") << 30;
+}
+
+// The decade labels on the left and the staggered mark names above stay inside the picture
+// however large the font: text pushed past an edge is cut off on screen and in the report.
+void TestInsulationTestsWindow::curveLabelsInsideAtAnyFontSize()
+{
+    QFETCH(int, pixelSize);
+    TestCurveView::Data data;
+    for (int t = 1; t <= 620; t += 5) {
+        InsulationTest::Sample s;
+        s.seconds = t;
+        s.ohms = 3e10 * std::pow(t / 60.0, 0.3); // up to 100 GΩ: the widest decade labels
+        data.samples << s;
+    }
+    const QRect area(0, 0, 700, 460);
+    QImage image(area.size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    TestCurveView::paint(painter, area, data);
+    const QFontMetrics fm = painter.fontMetrics();
+    painter.end();
+
+    auto inkIn = [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    // Nothing touches the left or top edge; there is ink left of the plot (the labels).
+    QVERIFY(!inkIn(QRect(0, 0, 2, area.height())));
+    QVERIFY(!inkIn(QRect(0, 0, area.width(), 2)));
+    const QRectF plot = TestCurveView::plotRect(area, fm);
+    QVERIFY(inkIn(QRect(2, int(plot.top()), int(plot.left()) - 6, int(plot.height()))));
+    // The names of all four marks are above the plot, on two rows.
+    QVERIFY(inkIn(QRect(int(plot.left()), 2, int(plot.width()), int(plot.top()) - 4)));
+    QVERIFY(plot.width() > area.width() / 2 && plot.height() > area.height() / 3);
+}
+
+// A netbook's 600 lines must hold the whole window: its lower part held the report buttons'
+// fields and the conditions, out of reach below the screen's edge.
+void TestInsulationTestsWindow::fitsTheScreen()
+{
+    TestFinder finder;
+    QWidget parent;
+    InsulationTestsWindow w(&finder, &parent);
+    const QSize room = parent.screen()->availableGeometry().size();
+    QVERIFY2(w.height() <= room.height() && w.width() <= room.width(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(w.width())
+                            .arg(w.height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QVERIFY(w.minimumSizeHint().height() <= 600);
 }
 
 void TestInsulationTestsWindow::ohmsUnits_data()

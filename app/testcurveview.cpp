@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kRight = 12;
+constexpr double kColumnsPerPixel = 4.0; // finer than a pixel: antialiased edges stay the same
 
 const QString kMarkNames[4] = {QStringLiteral("15 s"), QStringLiteral("30 s"), QStringLiteral("1 min"),
                                QStringLiteral("10 min")};
@@ -85,6 +86,63 @@ double TestCurveView::yOf(const Axis& axis, const QRectF& plot, double ohms)
 double TestCurveView::xOf(const Axis& axis, const QRectF& plot, double seconds)
 {
     return plot.left() + seconds / 60.0 / axis.minutes * plot.width();
+}
+
+// A test of a day holds far more readings than the plot has columns. Within each quarter-pixel
+// column the line only needs the first, lowest, highest and last reading of a run to leave
+// the same ink, so a drying-out run of a million readings draws as fast as a ten-minute test.
+QPainterPath TestCurveView::curvePath(const Axis& axis, const QRectF& plot,
+                                      const QVector<InsulationTest::Sample>& samples,
+                                      const std::function<void(double)>& overRangeTick)
+{
+    QPainterPath path;
+    bool open = false;      // the line goes on from the last point
+    qint64 column = -1;     // the column being gathered, -1 none
+    qint64 tickColumn = -1; // the pixel column of the last over-range tick
+    QPointF first, low, high, last;
+    auto flush = [&] {
+        if (column < 0)
+            return;
+        if (open)
+            path.lineTo(first);
+        else
+            path.moveTo(first);
+        const bool lowFirst = low.x() <= high.x();
+        for (const QPointF& p : {lowFirst ? low : high, lowFirst ? high : low, last}) {
+            if (p != path.currentPosition())
+                path.lineTo(p);
+        }
+        open = true;
+        column = -1;
+    };
+    for (const InsulationTest::Sample& s : samples) {
+        const double x = xOf(axis, plot, s.seconds);
+        const qint64 c = qint64(std::floor((x - plot.left()) * kColumnsPerPixel));
+        if (s.overRange || !(s.ohms > 0)) {
+            flush();
+            open = false;
+            const qint64 pixel = qint64(std::floor(x - plot.left()));
+            if (s.overRange && pixel != tickColumn) {
+                tickColumn = pixel;
+                overRangeTick(x);
+            }
+            continue;
+        }
+        const QPointF p(x, yOf(axis, plot, s.ohms));
+        if (c != column) {
+            flush();
+            column = c;
+            first = low = high = last = p;
+            continue;
+        }
+        if (p.y() > low.y())
+            low = p; // lower on the screen
+        if (p.y() < high.y())
+            high = p;
+        last = p;
+    }
+    flush();
+    return path;
 }
 
 void TestCurveView::paint(QPainter& painter, const QRect& area, const Data& data)
@@ -165,26 +223,11 @@ void TestCurveView::paint(QPainter& painter, const QRect& area, const Data& data
 
     // The readings; a line breaks at an over-range reading, which is a tick at the top edge.
     painter.setPen(QPen(QColor(0, 70, 180), 2));
-    QPainterPath path;
-    bool open = false;
     bool anyOverRange = false;
-    for (const InsulationTest::Sample& s : data.samples) {
-        const double x = xOf(axis, plot, s.seconds);
-        if (s.overRange || !(s.ohms > 0)) {
-            open = false;
-            if (s.overRange) {
-                anyOverRange = true;
-                painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.top() + 6));
-            }
-            continue;
-        }
-        const QPointF p(x, yOf(axis, plot, s.ohms));
-        if (open)
-            path.lineTo(p);
-        else
-            path.moveTo(p);
-        open = true;
-    }
+    const QPainterPath path = curvePath(axis, plot, data.samples, [&](double x) {
+        anyOverRange = true;
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.top() + 6));
+    });
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
     if (anyOverRange)

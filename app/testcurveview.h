@@ -4,8 +4,10 @@
 #include "piestimate.h"
 
 #include <QFontMetrics>
+#include <QPainterPath>
 #include <QRectF>
 #include <QWidget>
+#include <functional>
 
 class QPainter;
 
@@ -46,6 +48,12 @@ public:
     static void paint(QPainter& painter, const QRect& area, const Data& data);
 
     QSize sizeHint() const override { return QSize(420, 300); }
+
+    // The readings' line, thinned to what the plot's columns can show; over-range readings
+    // break it and are handed to overRangeTick (at most one a pixel column) with their x.
+    static QPainterPath curvePath(const Axis& axis, const QRectF& plot,
+                                  const QVector<InsulationTest::Sample>& samples,
+                                  const std::function<void(double)>& overRangeTick);
 
 private:
     static int leftMargin(const QFontMetrics& fm);

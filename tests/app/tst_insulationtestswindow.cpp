@@ -80,6 +80,8 @@ private slots:
     void curveDrawnOnItsAxis();
     void curveLabelsInsideAtAnyFontSize_data();
     void fitsTheScreen();
+    void longCurveThinnedToItsExtent_data();
+    void longCurveThinnedToItsExtent();
     void curveLabelsInsideAtAnyFontSize();
     void ohmsUnits_data();
     void ohmsUnits();
@@ -529,6 +531,97 @@ void TestInsulationTestsWindow::fitsTheScreen()
                             .arg(room.width())
                             .arg(room.height())));
     QVERIFY(w.minimumSizeHint().height() <= 600);
+}
+
+void TestInsulationTestsWindow::longCurveThinnedToItsExtent_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("noise");       // relative scatter of the readings
+    QTest::addColumn<int>("overRangeEvery"); // 0: never
+    QTest::newRow("ten minutes, every reading kept") << 300 << 0.0 << 0;
+    QTest::newRow("a day, smooth") << 200000 << 0.0 << 0;
+    QTest::newRow("a day, scattered") << 200000 << 0.2 << 0;
+    QTest::newRow("a day with over-range runs") << 200000 << 0.05 << 9000;
+}
+
+// The thinned line must cover what the polyline through every reading covers, while holding a
+// few points a column instead of every reading.
+void TestInsulationTestsWindow::longCurveThinnedToItsExtent()
+{
+    QFETCH(int, count);
+    QFETCH(double, noise);
+    QFETCH(int, overRangeEvery);
+    QVector<InsulationTest::Sample> samples;
+    quint32 seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        InsulationTest::Sample s;
+        s.seconds = 1.0 + i * 0.5;
+        seed = seed * 1664525u + 1013904223u;
+        const double scatter = noise * (double(seed >> 8) / double(1u << 24) - 0.5);
+        s.ohms = 1e9 * std::pow(s.seconds / 60.0, 0.3) * (1.0 + scatter);
+        if (overRangeEvery > 0 && i % overRangeEvery > overRangeEvery - 200) {
+            s.ohms = std::nan("");
+            s.overRange = true;
+        }
+        samples << s;
+    }
+    TestCurveView::Data data;
+    data.samples = samples;
+    const QRect area(0, 0, 500, 320);
+    const QFontMetrics fm{QFont()};
+    const QRectF plot = TestCurveView::plotRect(area, fm);
+    const TestCurveView::Axis axis = TestCurveView::axisFor(data);
+
+    int ticks = 0;
+    const QPainterPath thin = TestCurveView::curvePath(axis, plot, samples, [&](double) { ++ticks; });
+    // Per quarter-pixel column the thinned line reaches exactly as high and as low as the
+    // readings there, and it breaks where they break.
+    struct Extent
+    {
+        double top = 1e300;
+        double bottom = -1e300;
+    };
+    QMap<qint64, Extent> readings;
+    QMap<qint64, Extent> drawn;
+    auto columnOf = [&](double x) { return qint64(std::floor((x - plot.left()) * 4.0)); };
+    auto widen = [](Extent& e, double y) {
+        e.top = std::min(e.top, y);
+        e.bottom = std::max(e.bottom, y);
+    };
+    int runs = 0;
+    bool open = false;
+    for (const InsulationTest::Sample& s : samples) {
+        if (s.overRange) {
+            open = false;
+            continue;
+        }
+        runs += open ? 0 : 1;
+        open = true;
+        const double x = TestCurveView::xOf(axis, plot, s.seconds);
+        widen(readings[columnOf(x)], TestCurveView::yOf(axis, plot, s.ohms));
+    }
+    int moves = 0;
+    for (int i = 0; i < thin.elementCount(); ++i) {
+        const QPainterPath::Element e = thin.elementAt(i);
+        moves += e.isMoveTo() ? 1 : 0;
+        widen(drawn[columnOf(e.x)], e.y);
+    }
+    QCOMPARE(moves, runs);
+    QCOMPARE(drawn.keys(), readings.keys());
+    for (auto it = readings.cbegin(); it != readings.cend(); ++it) {
+        QCOMPARE(drawn.value(it.key()).top, it->top);
+        QCOMPARE(drawn.value(it.key()).bottom, it->bottom);
+    }
+    // A few points a quarter-pixel column, not one a reading.
+    QVERIFY2(thin.elementCount() <= qMin(count, 4 * 4 * int(plot.width() + 1) + 4 * ticks),
+             qPrintable(QString::number(thin.elementCount())));
+    // One over-range tick a pixel column that holds over-range readings.
+    QSet<qint64> overColumns;
+    for (const InsulationTest::Sample& s : samples) {
+        if (s.overRange)
+            overColumns.insert(qint64(std::floor(TestCurveView::xOf(axis, plot, s.seconds) - plot.left())));
+    }
+    QCOMPARE(ticks, overColumns.size());
 }
 
 void TestInsulationTestsWindow::ohmsUnits_data()

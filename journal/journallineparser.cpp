@@ -33,6 +33,35 @@ constexpr int kTimingKeys = 1 << 20;
 constexpr int kCompareKeys = 2 << 20;
 constexpr int kLocationKeys = 3 << 20;
 
+// What a byte is to the cutting of a line into fields; looked up once per byte.
+enum class ByteClass : quint8
+{
+    Plain,
+    Comma,
+    Quote,
+    Wide,   // part of a character beyond ASCII
+    Control // a control character or DEL
+};
+
+constexpr std::array<ByteClass, 256> byteClasses()
+{
+    std::array<ByteClass, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        ByteClass k = ByteClass::Plain;
+        if (c < 0x20 || c == 0x7f)
+            k = ByteClass::Control;
+        else if (c >= 0x80)
+            k = ByteClass::Wide;
+        else if (c == ',')
+            k = ByteClass::Comma;
+        else if (c == '"')
+            k = ByteClass::Quote;
+        classes[size_t(c)] = k;
+    }
+    return classes;
+}
+constexpr std::array<ByteClass, 256> kByteClasses = byteClasses();
+
 struct Field
 {
     const char* s = nullptr;
@@ -401,14 +430,26 @@ bool JournalLineParser::parse(const char* line, int size, JournalEntry* entry)
     quint32 wide = 0; // columns holding bytes beyond ASCII
     int start = 0;
     bool quoted = false;
-    // Printable ASCII; bytes beyond it are marked for their column.
-    auto plain = [&](unsigned char c) {
-        if (c >= 0x80)
-            wide |= 1u << count;
-        return c >= 0x20 && c != 0x7f;
+    auto endField = [&](int end) {
+        if (count == kColumnCount)
+            return false;
+        f[count].s = line + start + (quoted ? 1 : 0);
+        f[count].n = end - start - (quoted ? 2 : 0);
+        ++count;
+        start = end + 1;
+        quoted = false;
+        return true;
     };
-    for (int i = 0; i <= size; ++i) {
-        if (i < size && line[i] == '"') {
+    for (int i = 0; i < size; ++i) {
+        const ByteClass k = kByteClasses[static_cast<unsigned char>(line[i])];
+        if (k == ByteClass::Plain)
+            continue;
+        if (k == ByteClass::Comma) {
+            if (!endField(i))
+                return false;
+        } else if (k == ByteClass::Wide) {
+            wide |= 1u << count;
+        } else if (k == ByteClass::Quote) {
             // A quoted field without quotes inside, as the blanks around " OL " make it.
             if (i != start)
                 return false;
@@ -420,26 +461,20 @@ bool JournalLineParser::parse(const char* line, int size, JournalEntry* entry)
             if (end + 1 < size && line[end + 1] != ',')
                 return false;
             for (int j = i + 1; j < end; ++j) {
-                if (!plain(static_cast<unsigned char>(line[j])))
+                const ByteClass inside = kByteClasses[static_cast<unsigned char>(line[j])];
+                if (inside == ByteClass::Control)
                     return false;
+                if (inside == ByteClass::Wide)
+                    wide |= 1u << count;
             }
             quoted = true;
             i = end;
-            continue;
-        }
-        if (i == size || line[i] == ',') {
-            if (count == kColumnCount)
-                return false;
-            f[count].s = line + start + (quoted ? 1 : 0);
-            f[count].n = i - start - (quoted ? 2 : 0);
-            ++count;
-            start = i + 1;
-            quoted = false;
-            continue;
-        }
-        if (!plain(static_cast<unsigned char>(line[i])))
+        } else {
             return false;
+        }
     }
+    if (!endField(size))
+        return false;
     if (count != kColumnCount)
         return false;
     // Beyond ASCII only the signs the format writes, which fit their columns.

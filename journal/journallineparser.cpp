@@ -62,10 +62,12 @@ constexpr std::array<ByteClass, 256> byteClasses()
 }
 constexpr std::array<ByteClass, 256> kByteClasses = byteClasses();
 
+// A field's bytes inside the line. Left unset until the line is cut: the whole array is set
+// before any is read, and clearing it costs as much as cutting a short line.
 struct Field
 {
-    const char* s = nullptr;
-    int n = 0;
+    const char* s;
+    int n;
 };
 
 template <int N> bool is(const Field& f, const char (&literal)[N])
@@ -351,7 +353,7 @@ bool compare(const Field& limit, const Field& result, int* key)
 
 } // namespace
 
-QString JournalLineParser::text(const char* s, int n)
+QString JournalLineParser::text(const char* s, int n, RecentText* recent)
 {
     if (n > kMaxSharedText)
         return QString::fromLatin1(s, n);
@@ -361,17 +363,25 @@ QString JournalLineParser::text(const char* s, int n)
     std::memcpy(bytes, s, size_t(n));
     std::memcpy(&key.head, bytes, sizeof key.head);
     std::memcpy(&key.tail, bytes + sizeof key.head, sizeof key.tail);
-    return m_texts.get(key, [&]() { return QString::fromLatin1(s, n); });
+    if (!(key == recent->key) || recent->text.isNull()) {
+        recent->key = key;
+        recent->text = m_texts.get(key, [&]() { return QString::fromLatin1(s, n); });
+    }
+    return recent->text;
 }
 
-QVariantList JournalLineParser::list(int key, QVariantList (*make)(int))
+QVariantList JournalLineParser::list(int key, QVariantList (*make)(int), RecentList* recent)
 {
-    return m_lists.get(key, [&]() { return make(key); });
+    if (key != recent->key) {
+        recent->key = key;
+        recent->list = m_lists.get(key, [&]() { return make(key); });
+    }
+    return recent->list;
 }
 
 // The form the journal writes, "2024-04-01T13:05:09.250+02:00", built as the format builds it;
 // empty is no time. False for any other form.
-bool JournalLineParser::time(const char* t, int n, QDateTime* time)
+bool JournalLineParser::time(const char* t, int n, RecentDay* recent, QDateTime* time)
 {
     if (n == 0) {
         *time = QDateTime();
@@ -394,14 +404,14 @@ bool JournalLineParser::time(const char* t, int n, QDateTime* time)
         offsetMinutes > 59)
         return false;
     const int key = (year * 100 + month) * 100 + day;
-    if (key != m_dayKey) {
-        m_day = QDate(year, month, day);
-        m_dayKey = key;
+    if (key != recent->key) {
+        recent->date = QDate(year, month, day);
+        recent->key = key;
     }
-    if (!m_day.isValid())
+    if (!recent->date.isValid())
         return false;
     const int offset = (t[23] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes) * 60;
-    *time = QDateTime(m_day, QTime(hour, minute, second, ms), Qt::OffsetFromUTC, offset);
+    *time = QDateTime(recent->date, QTime(hour, minute, second, ms), Qt::OffsetFromUTC, offset);
     return true;
 }
 
@@ -412,7 +422,7 @@ bool JournalLineParser::measureTime(const char* s, int n, QDateTime* time)
         *time = m_measure;
         return true;
     }
-    if (n > kTimeSize || !this->time(s, n, time))
+    if (n > kTimeSize || !this->time(s, n, &m_measureDay, time))
         return false;
     std::memcpy(m_measureText, s, size_t(n));
     m_measureSize = n;
@@ -510,14 +520,14 @@ bool JournalLineParser::parse(const char* line, int size, JournalEntry* entry)
         return false;
     QDateTime receive;
     QDateTime measure;
-    if (!time(f[kReceiveTime].s, f[kReceiveTime].n, &receive) ||
+    if (!time(f[kReceiveTime].s, f[kReceiveTime].n, &m_receiveDay, &receive) ||
         !measureTime(f[kMeasureTime].s, f[kMeasureTime].n, &measure))
         return false;
     d->setReceiveTime(receive);
     d->setMeasureTime(measure);
     // An empty field is a null text, as the CSV split makes it.
     if (f[kValueText].n > 0)
-        d->setValueText(text(f[kValueText].s, f[kValueText].n));
+        d->setValueText(text(f[kValueText].s, f[kValueText].n, &m_valueText));
     int overload = 0;
     if (!integer(f[kOverRange], -1, 1, &overload))
         return false;
@@ -565,7 +575,8 @@ bool JournalLineParser::parse(const char* line, int size, JournalEntry* entry)
         d->setOutputVoltage(test);
         d->setPresetVoltage(preset);
         if (f[kOutputVoltageText].n > 0)
-            d->setOutputVoltageText(text(f[kOutputVoltageText].s, f[kOutputVoltageText].n));
+            d->setOutputVoltageText(
+                text(f[kOutputVoltageText].s, f[kOutputVoltageText].n, &m_outputVoltageText));
 
         if (f[kCurrentText].n > 0) {
             static const QString kMilli = QStringLiteral("m");
@@ -590,7 +601,7 @@ bool JournalLineParser::parse(const char* line, int size, JournalEntry* entry)
             } else {
                 return false;
             }
-            d->setCurrentText(text(f[kCurrentText].s, f[kCurrentText].n));
+            d->setCurrentText(text(f[kCurrentText].s, f[kCurrentText].n, &m_currentText));
             d->setCurrentUnitPrefix(*prefix);
             double current = 0.0;
             if (!shownValue(f[kCurrentText], f[kCurrentAmperes], exponent, &current))
@@ -610,22 +621,28 @@ bool JournalLineParser::parse(const char* line, int size, JournalEntry* entry)
             if (!timing(f[kTiming], &key))
                 return false;
             d->timing().enabled = true;
-            d->timing().values = list(key, timingList);
+            d->timing().values = list(key, timingList, &m_timing);
         }
         if (f[kCompareLimit].n > 0) {
             if (!compare(f[kCompareLimit], f[kCompareResult], &key))
                 return false;
             d->compare().enabled = true;
-            d->compare().values = list(key, compareList);
+            d->compare().values = list(key, compareList, &m_compare);
         }
-        for (const auto& [column, param] : {std::pair<Column, DmmParam*>{kStore, &d->store()},
-                                            std::pair<Column, DmmParam*>{kLoad, &d->load()}}) {
+        struct Location
+        {
+            Column column;
+            DmmParam* param;
+            RecentList* recent;
+        };
+        for (const Location& l :
+             {Location{kStore, &d->store(), &m_store}, Location{kLoad, &d->load(), &m_load}}) {
             int location = 0;
-            if (!integer(f[column], 0, 99999, &location))
+            if (!integer(f[l.column], 0, 99999, &location))
                 return false;
-            param->enabled = f[column].n > 0;
-            if (param->enabled)
-                param->values = list(kLocationKeys + location, locationList);
+            l.param->enabled = f[l.column].n > 0;
+            if (l.param->enabled)
+                l.param->values = list(kLocationKeys + location, locationList, l.recent);
         }
     }
     entry->type = JournalEntry::Type::Record;

@@ -16,8 +16,8 @@ struct JournalEntry;
 // their digits, repeated texts and indicator lists shared. A line it does not take (quotes,
 // other characters, a Delete marker, a number or time of a rarer form, anything the format
 // would reject) is left to CsvLine and JournalFormat::parse, which decide; what it takes
-// comes out as they would make it. Keep one per reader: it remembers the last day and the
-// last measure time, which repeat from line to line.
+// comes out as they would make it. Keep one per reader: it remembers what the last lines
+// held, which the next ones mostly repeat.
 class JournalLineParser
 {
 public:
@@ -43,15 +43,41 @@ private:
     };
     static constexpr int kMaxSharedText = int(sizeof(quint64) * 2);
 
-    QString text(const char* s, int n);
-    bool time(const char* s, int n, QDateTime* time);
+    // What a column held on the line before: most columns repeat from line to line, and a
+    // comparison costs less than a look-up in the pool.
+    struct RecentText
+    {
+        ShortText key;
+        QString text;
+    };
+    struct RecentList
+    {
+        int key = -1;
+        QVariantList list;
+    };
+    struct RecentDay
+    {
+        int key = -1;
+        QDate date;
+    };
+
+    QString text(const char* s, int n, RecentText* recent);
+    bool time(const char* s, int n, RecentDay* day, QDateTime* time);
     bool measureTime(const char* s, int n, QDateTime* time);
-    QVariantList list(int key, QVariantList (*make)(int));
+    QVariantList list(int key, QVariantList (*make)(int), RecentList* recent);
 
     InternPool<ShortText, QString, 4096> m_texts;
     InternPool<int, QVariantList, 4096> m_lists;
-    int m_dayKey = -1;
-    QDate m_day;
+    RecentText m_valueText;
+    RecentText m_outputVoltageText;
+    RecentText m_currentText;
+    RecentList m_timing;
+    RecentList m_compare;
+    RecentList m_store;
+    RecentList m_load;
+    // The computer's clock and the tester's may well show different days.
+    RecentDay m_receiveDay;
+    RecentDay m_measureDay;
     static constexpr int kTimeSize = 29;
     char m_measureText[kTimeSize] = {};
     int m_measureSize = -1;

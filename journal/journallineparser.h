@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QString>
 #include <QVariantList>
-#include <cstring>
 
 struct JournalEntry;
 

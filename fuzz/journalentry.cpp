@@ -4,6 +4,7 @@
 #include "fuzzcheck.h"
 #include "fuzzentries.h"
 #include "journalformat.h"
+#include "journallineparser.h"
 #include "journalreader.h"
 
 #include <QBuffer>
@@ -79,17 +80,49 @@ QByteArrayList readAll(QIODevice* device, int* skipped)
     return entries;
 }
 
+// The fast way takes a line only as the general way reads it.
+void checkFastLine(const QByteArray& bytes, bool accepted, const JournalEntry& entry)
+{
+    JournalLineParser parser;
+    JournalEntry fast;
+    if (!parser.parse(bytes.constData(), bytes.size(), &fast))
+        return;
+    KX_FUZZ_CHECK(accepted && entry.record && fast.record);
+    KX_FUZZ_CHECK(fast.mode == entry.mode && fast.type == entry.type);
+    const DmmData& a = *fast.record;
+    const DmmData& b = *entry.record;
+    KX_FUZZ_CHECK(JournalFormat::recordLine(a) == JournalFormat::recordLine(b));
+    KX_FUZZ_CHECK(a.value() == b.value() && a.current() == b.current());
+    KX_FUZZ_CHECK(a.receiveTime() == b.receiveTime() && a.measureTime() == b.measureTime());
+    KX_FUZZ_CHECK(a.receiveTime().offsetFromUtc() == b.receiveTime().offsetFromUtc());
+    KX_FUZZ_CHECK(a.valueText().isNull() == b.valueText().isNull());
+}
+
+void checkFastLines(const QByteArray& bytes)
+{
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QStringList fields;
+        JournalEntry entry;
+        checkFastLine(line, CsvLine::split(line, &fields) && JournalFormat::parse(fields, &entry), entry);
+    }
+}
+
 // The bytes as one CSV record: split, joined and split again gives the same fields.
 void checkLine(const QByteArray& bytes)
 {
     QStringList fields;
-    if (!CsvLine::split(bytes, &fields))
+    const bool split = CsvLine::split(bytes, &fields);
+    JournalEntry entry;
+    const bool accepted = split && JournalFormat::parse(fields, &entry);
+    checkFastLine(bytes, accepted, entry);
+    if (!split)
         return;
     QStringList again;
     KX_FUZZ_CHECK(CsvLine::split(CsvLine::join(fields).chopped(2), &again));
     KX_FUZZ_CHECK(again == fields);
-    JournalEntry entry;
-    if (JournalFormat::parse(fields, &entry) && entry.record)
+    if (accepted && entry.record)
         checkRecord(*entry.record);
 }
 
@@ -99,6 +132,7 @@ int fuzzJournal(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     checkLine(bytes);
+    checkFastLines(bytes);
 
     QByteArray copy = bytes;
     QBuffer whole(&copy);

@@ -3,6 +3,7 @@
 #include "csvline.h"
 #include "journalentry.h"
 #include "journalformat.h"
+#include "journallineparser.h"
 #include "testfinder.h"
 
 #include <QCryptographicHash>
@@ -41,28 +42,34 @@ bool JournalTests::read(const QString& path, QString* error)
     int skipped = 0;
     int lineNumber = 0;
     int pos = 0;
+    JournalLineParser lineParser;
+    QStringList fields;
     while (pos < data.size()) {
-        int nl = data.indexOf('\n', pos);
+        const int nl = data.indexOf('\n', pos);
         const int end = nl < 0 ? data.size() : nl + 1;
-        QByteArray line = data.mid(pos, (nl < 0 ? data.size() : nl) - pos);
+        const char* const text = data.constData() + pos;
+        int length = (nl < 0 ? data.size() : nl) - pos;
         const int begin = pos;
         pos = end;
         ++lineNumber;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
+        if (length > 0 && text[length - 1] == '\r')
+            --length;
+        if (length == 0)
             continue;
-        QStringList fields;
         JournalEntry entry;
-        if (!CsvLine::split(line, &fields) || line.contains('\0')) {
-            ++skipped;
-            continue;
-        }
-        if (lineNumber == 1 && fields == JournalFormat::columns())
-            continue;
-        if (nl < 0 || !JournalFormat::parse(fields, &entry)) {
-            ++skipped; // a last line without its line end was cut off while written
-            continue;
+        // The common line straight from the bytes; the others as CSV fields.
+        if (nl < 0 || !lineParser.parse(text, length, &entry)) {
+            const QByteArray line = QByteArray::fromRawData(text, length);
+            if (!CsvLine::split(line, &fields) || line.contains('\0')) {
+                ++skipped;
+                continue;
+            }
+            if (lineNumber == 1 && fields == JournalFormat::columns())
+                continue;
+            if (nl < 0 || !JournalFormat::parse(fields, &entry)) {
+                ++skipped; // a last line without its line end was cut off while written
+                continue;
+            }
         }
         ++entries;
         if (entry.type == JournalEntry::Type::Delete) {

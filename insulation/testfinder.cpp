@@ -2,7 +2,7 @@
 
 #include "dmmdata.h"
 #include "journalentry.h"
-#include "journalreader.h"
+#include "threadedjournalreader.h"
 
 #include <QtMath>
 #include <cmath>
@@ -242,13 +242,13 @@ void TestFinder::restoreFrom(const TestFinder& other)
 
 bool TestFinder::readJournal(QIODevice* device, int* entries, int* skipped)
 {
-    JournalReader reader(device);
-    JournalEntry entry;
-    while (reader.next(&entry)) {
-        if (entry.type == JournalEntry::Type::Delete)
-            cleared(entry.mode);
-        else if (entry.record)
-            addRecord(*entry.record);
+    // The lines are parsed on a second thread while the tests are found on this one.
+    ThreadedJournalReader reader(device);
+    while (const JournalEntry* entry = reader.next()) {
+        if (entry->type == JournalEntry::Type::Delete)
+            cleared(entry->mode);
+        else if (entry->record)
+            addRecord(*entry->record);
     }
     finish();
     if (entries)

@@ -3,6 +3,7 @@
 #include "csvline.h"
 #include "dmmdata.h"
 #include "internpool.h"
+#include "journalcolumns.h"
 #include "journalentry.h"
 #include "localtimecache.h"
 
@@ -15,81 +16,7 @@
 
 namespace {
 
-enum Column
-{
-    kEntry,
-    kKind,
-    kOrigin,
-    kReceiveTime,
-    kMeasureTime,
-    kValueText,
-    kUnit,
-    kValue,
-    kBaseUnit,
-    kOverRange,
-    kTestVoltage,
-    kPresetVoltage,
-    kOutputVoltageText,
-    kCurrentText,
-    kCurrentUnit,
-    kCurrentAmperes,
-    kAbsorptionRatio,
-    kPolarizationIndex,
-    kTiming,
-    kCompareLimit,
-    kCompareResult,
-    kStore,
-    kLoad,
-    kColumnCount
-};
-
-// Each column with its header name and the longest text its format allows: the tester's own
-// texts are a few characters, a time about 30, a base-unit number about 30 digits. A longer
-// field is not a journal line.
-struct ColumnSpec
-{
-    Column column;
-    const char* name;
-    int maxLength;
-};
-
-constexpr ColumnSpec kColumns[] = {
-    {kEntry, "entry", 6},
-    {kKind, "kind", 10},
-    {kOrigin, "origin", 6},
-    {kReceiveTime, "receive_time", 40},
-    {kMeasureTime, "measure_time", 40},
-    {kValueText, "value_text", 16},
-    {kUnit, "unit", 3},
-    {kValue, "value", 40},
-    {kBaseUnit, "base_unit", 1},
-    {kOverRange, "over_range", 2},
-    {kTestVoltage, "test_voltage_V", 5},
-    {kPresetVoltage, "preset_voltage_V", 5},
-    {kOutputVoltageText, "output_voltage_text", 16},
-    {kCurrentText, "current_text", 16},
-    {kCurrentUnit, "current_unit", 2},
-    {kCurrentAmperes, "current_A", 40},
-    {kAbsorptionRatio, "absorption_ratio", 4},
-    {kPolarizationIndex, "polarization_index", 4},
-    {kTiming, "timing", 8},
-    {kCompareLimit, "compare_limit", 5},
-    {kCompareResult, "compare_result", 7},
-    {kStore, "store", 5},
-    {kLoad, "load", 5},
-};
-
-constexpr bool columnsInOrder()
-{
-    if (sizeof(kColumns) / sizeof(kColumns[0]) != kColumnCount)
-        return false;
-    for (int i = 0; i < kColumnCount; ++i) {
-        if (kColumns[i].column != i)
-            return false;
-    }
-    return true;
-}
-static_assert(columnsInOrder(), "kColumns lists every column once, in the order of Column");
+using namespace JournalColumns;
 
 // What the tester can show: four digits for a reading or a current, five for a voltage, one
 // byte for a ratio in hundredths and for each timing number.
@@ -208,7 +135,9 @@ template <typename T> using Memo = InternPool<QString, T, 4096>;
 
 QString shared(const QString& text)
 {
-    if (text.size() > 16)
+    // An empty text costs nothing, and kept as it is it stays null or not as it came: null and
+    // empty are one key to the pool.
+    if (text.isEmpty() || text.size() > 16)
         return text;
     thread_local Pool<QString> pool;
     return pool.get(text, [&]() { return text; });
@@ -281,7 +210,7 @@ bool fieldsFit(const QStringList& f)
 {
     if (f.size() != kColumnCount)
         return false;
-    for (const ColumnSpec& c : kColumns) {
+    for (const Spec& c : kSpecs) {
         if (f[c.column].size() > c.maxLength)
             return false;
     }
@@ -484,7 +413,7 @@ const QStringList& JournalFormat::columns()
 {
     static const QStringList names = [] {
         QStringList list;
-        for (const ColumnSpec& c : kColumns)
+        for (const Spec& c : kSpecs)
             list << QLatin1String(c.name);
         return list;
     }();

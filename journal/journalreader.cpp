@@ -27,6 +27,18 @@ bool looksLikeText(const QByteArray& record)
     return true;
 }
 
+// An even number of quotes: the text after them is outside quotes.
+bool quotesBalanced(const char* begin, int size)
+{
+    bool balanced = true;
+    const char* const end = begin + size;
+    while (const auto* q = static_cast<const char*>(memchr(begin, '"', size_t(end - begin)))) {
+        balanced = !balanced;
+        begin = q + 1;
+    }
+    return balanced;
+}
+
 bool validUtf8(const QStringList& fields)
 {
     for (const QString& field : fields) {
@@ -63,16 +75,16 @@ bool JournalReader::fill()
     return true;
 }
 
-JournalReader::Raw JournalReader::readRecord(QByteArray* record)
+JournalReader::Raw JournalReader::readRecord()
 {
-    // The common line, whole in the buffer and without quotes, is found with two scans.
+    // The common line, whole in the buffer and with its quotes closed before its line break, is
+    // found with a few scans: that break ends the record.
     const char* const begin = m_buffer.constData() + m_pos;
     const int available = m_buffer.size() - m_pos;
     if (const auto* nl = static_cast<const char*>(memchr(begin, '\n', size_t(available)))) {
         const int offset = int(nl - begin);
-        if (offset <= kMaxRecordBytes && !memchr(begin, '"', size_t(offset))) {
-            const int length = offset > 0 && begin[offset - 1] == '\r' ? offset - 1 : offset;
-            *record = QByteArray(begin, length);
+        if (offset <= kMaxRecordBytes && quotesBalanced(begin, offset)) {
+            m_recordLength = offset > 0 && begin[offset - 1] == '\r' ? offset - 1 : offset;
             m_recordStart = m_pos;
             m_pos += offset + 1;
             return Raw::Record;
@@ -103,7 +115,7 @@ JournalReader::Raw JournalReader::readRecord(QByteArray* record)
                 int length = offset;
                 if (length > 0 && m_buffer.at(m_pos + length - 1) == '\r')
                     --length;
-                *record = m_buffer.mid(m_pos, length);
+                m_recordLength = length;
                 m_recordStart = m_pos;
                 m_pos += offset + 1;
                 return Raw::Record;
@@ -135,10 +147,9 @@ JournalReader::Raw JournalReader::readRecord(QByteArray* record)
 
 bool JournalReader::next(JournalEntry* entry)
 {
-    QByteArray record;
     QStringList& fields = m_fields;
     for (;;) {
-        const Raw raw = readRecord(&record);
+        const Raw raw = readRecord();
         if (raw == Raw::End)
             return false;
         const bool first = m_first;
@@ -147,6 +158,14 @@ bool JournalReader::next(JournalEntry* entry)
             ++m_skipped;
             continue;
         }
+        // The common line straight from the buffer; the first may be a header or start with a
+        // byte-order mark, and the general way sees to those.
+        const char* const line = m_buffer.constData() + m_recordStart;
+        if (!first && m_lineParser.parse(line, m_recordLength, entry)) {
+            ++m_entries;
+            return true;
+        }
+        QByteArray record(line, m_recordLength);
         // Spreadsheet programs and our own CSV export start a UTF-8 file with a byte-order mark.
         if (first && record.startsWith(kByteOrderMark)) {
             record.remove(0, int(qstrlen(kByteOrderMark)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "journallineparser.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -34,7 +36,8 @@ private:
         Damaged, // over-long, or cut off at the end of the file
         End
     };
-    Raw readRecord(QByteArray* record);
+    // The record is left in the buffer at m_recordStart, m_recordLength bytes long.
+    Raw readRecord();
     bool fill();
 
     QIODevice* m_device;
@@ -42,6 +45,8 @@ private:
     QStringList m_fields; // kept between entries for its storage
     int m_pos = 0;
     int m_recordStart = 0;
+    int m_recordLength = 0;
+    JournalLineParser m_lineParser;
     bool m_atEnd = false;
     bool m_first = true;
     int m_skipped = 0;

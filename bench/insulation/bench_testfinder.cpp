@@ -1,7 +1,9 @@
 // Finding the tests in a session journal of a million records: ten-minute tests at two
 // readings a second with the blank display between them, written by the journal format.
 // Prints the time of reading the journal alone, of the finder alone (records already in
-// memory) and of both together, then the marks and ratios of every test; never fails.
+// memory) and of both together, then the marks and ratios of every test; never fails. Beside
+// each wall time, the CPU time of the whole process (both threads when reading and finding
+// overlap): on a shared machine the wall time tells the load as much as the code.
 #include "dmmdata.h"
 #include "journalentry.h"
 #include "journalformat.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -51,6 +54,14 @@ void fill(DmmData& d, long long n, const QDateTime& base)
     d.timing().values = {int(t) / 60, int(t) % 60};
     d.setAbsorptionRatio(t >= 60 ? 130 : 0);
     d.setPolarizationIndex(t >= 600 ? 240 : 0);
+}
+
+// CPU time of the process so far, in milliseconds.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 } // namespace
@@ -90,12 +101,14 @@ int main(int argc, char* argv[])
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         timer.start();
+        const double cpu = cpuMs();
         JournalReader reader(&file);
         JournalEntry entry;
         long long n = 0;
         while (reader.next(&entry))
             ++n;
-        std::printf("reading the journal alone: %lld entries in %.0f ms\n", n, double(timer.elapsed()));
+        std::printf("reading the journal alone: %lld entries in %.0f ms (CPU %.0f ms, %.2f us a line)\n", n,
+                    double(timer.elapsed()), cpuMs() - cpu, timer.nsecsElapsed() / 1e3 / qMax(1LL, n));
     }
 
     {
@@ -125,16 +138,18 @@ int main(int argc, char* argv[])
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         timer.start();
+        const double cpu = cpuMs();
         TestFinder finder;
         finder.readJournal(&file);
         const qint64 found = timer.elapsed();
+        const double foundCpu = cpuMs() - cpu;
         int withPi = 0;
         for (const InsulationTest& test : finder.tests())
             withPi += TestMetrics::compute(test).pi.valid ? 1 : 0;
-        std::printf(
-            "journal read and tests found: %d tests in %.0f ms; marks and ratios of all: %.0f ms more "
-            "(%d with PI)\n",
-            finder.tests().size(), double(found), double(timer.elapsed() - found), withPi);
+        std::printf("journal read and tests found: %d tests in %.0f ms (CPU %.0f ms); marks and ratios of "
+                    "all: %.0f ms "
+                    "more (%d with PI)\n",
+                    finder.tests().size(), double(found), foundCpu, double(timer.elapsed() - found), withPi);
     }
     return 0;
 }

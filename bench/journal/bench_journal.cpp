@@ -1,11 +1,15 @@
-// Cost of the session journal on the GUI thread per record, and of reopening a session of a
-// million records in the real window. Prints figures only; never fails.
+// Cost of the session journal on the GUI thread per record, of reading a session of a million
+// records back (line by line the general way, and the reader with its fast way for the common
+// line), and of reopening it in the real window. Prints figures only; never fails.
+#include "csvline.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "dmmdata.h"
 #include "fakehidbridge.h"
 #include "framebuilder.h"
+#include "journalentry.h"
 #include "journalformat.h"
+#include "journalreader.h"
 #include "localtimecache.h"
 #include "mydmm.h"
 #include "sessionjournal.h"
@@ -132,7 +136,52 @@ void inZone(const char* zone, const QString& dir)
     conversionCost();
 }
 
-void reopenSession(const QString& dir, int kRecords)
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The file read without the window: every line cut into CSV fields and parsed (the general
+// way, all lines took it before), then through the reader.
+void readSession(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    QElapsedTimer timer;
+    timer.start();
+    double cpu = cpuMs();
+    QStringList fields;
+    long long n = 0;
+    for (int pos = 0; pos < bytes.size();) {
+        const int nl = bytes.indexOf('\n', pos);
+        const int end = nl < 0 ? bytes.size() : nl;
+        const QByteArray line =
+            bytes.mid(pos, end > pos && bytes.at(end - 1) == '\r' ? end - 1 - pos : end - pos);
+        pos = end + 1;
+        JournalEntry entry;
+        if (CsvLine::split(line, &fields) && JournalFormat::parse(fields, &entry))
+            ++n;
+    }
+    std::printf("read back the general way (split and parse each line): %lld entries, %.2f us a line "
+                "(CPU %.2f us)\n",
+                n, timer.nsecsElapsed() / 1e3 / qMax(1LL, n), (cpuMs() - cpu) * 1e3 / qMax(1LL, n));
+    file.seek(0);
+    timer.start();
+    cpu = cpuMs();
+    JournalReader reader(&file);
+    JournalEntry entry;
+    n = 0;
+    while (reader.next(&entry))
+        ++n;
+    std::printf("read back by the journal reader: %lld entries, %.2f us a line (CPU %.2f us)\n", n,
+                timer.nsecsElapsed() / 1e3 / qMax(1LL, n), (cpuMs() - cpu) * 1e3 / qMax(1LL, n));
+}
+
+void reopenSession(const QString& dir, int kRecords, bool window)
 {
     const QString path = dir + QStringLiteral("/million.csv");
     {
@@ -153,6 +202,9 @@ void reopenSession(const QString& dir, int kRecords)
         file.write(chunk);
         std::printf("session of %d records: %.0f MB on disk\n", kRecords, file.size() / 1e6);
     }
+    readSession(path);
+    if (!window)
+        return;
 
     Widget w(nullptr, std::make_shared<FakeHidBridge>());
     w.setSettingsDirectory(dir);
@@ -181,8 +233,12 @@ int main(int argc, char* argv[])
     // With TZ unset glibc checks the zone file at each conversion; the journal should not care.
     const QByteArray tz = qgetenv("TZ");
     const bool hadTz = qEnvironmentVariableIsSet("TZ");
-    inZone(nullptr, dir.filePath(QStringLiteral("sessions")));
-    inZone("Europe/Berlin", dir.filePath(QStringLiteral("sessions-berlin")));
+    // --read-only: only the session read back, without the window.
+    const bool readOnly = app.arguments().contains(QStringLiteral("--read-only"));
+    if (!readOnly) {
+        inZone(nullptr, dir.filePath(QStringLiteral("sessions")));
+        inZone("Europe/Berlin", dir.filePath(QStringLiteral("sessions-berlin")));
+    }
     if (hadTz)
         qputenv("TZ", tz);
     else
@@ -193,6 +249,6 @@ int main(int argc, char* argv[])
     const int records =
         at > 0 && at + 1 < app.arguments().size() ? app.arguments().at(at + 1).toInt() : 1000000;
     if (records > 0)
-        reopenSession(dir.path(), records);
+        reopenSession(dir.path(), records, !readOnly);
     return 0;
 }

@@ -144,6 +144,9 @@ void TestSessionReopen::windowRunsWhileRecordsArriveInOrder()
     QCOMPARE(shown.voltageRows, expected.voltageRows);
     QCOMPARE(shown.resistancePoints.size(), expected.resistanceRows.size());
     QCOMPARE(shown.voltagePoints.size(), expected.voltageRows.size());
+    // The charts, painted only now and then while records poured in, paint again.
+    for (const char* name : {"chart", "chartVolt"})
+        QVERIFY2(f.find<QWidget>(name)->updatesEnabled(), name);
     // The insulation tests as a finder fed the file record by record finds them.
     TestFinder alone;
     QFile file(m_session);
@@ -207,6 +210,8 @@ void TestSessionReopen::cancelHalfWayPutsBackTheWindow()
     for (const char* name : {"stackedWgtDisplay", "stackedWgtTable", "stackedWgtChart"})
         pagesAfter << f.find<QStackedWidget>(name)->currentIndex();
     QCOMPARE(pagesAfter, pagesBefore);
+    for (const char* name : {"chart", "chartVolt"})
+        QVERIFY2(f.find<QWidget>(name)->updatesEnabled(), name);
     QCOMPARE(f.window->shownSessionFile(), journal);
     QVERIFY(!f.window->findChild<QProgressDialog*>());
     // Nothing was replaced: this run's journal notes no emptied tables.

@@ -230,8 +230,10 @@ int main(int argc, char* argv[])
                 "per record\n",
                 peakMegabytes(), before, heapKept, rows > 0 ? heapKept * 1e6 / rows : 0.0);
     std::printf("GUI thread: longest gap between 10 ms ticks %lld ms, at most %.0f ms of its own CPU "
-                "time between two ticks (%s %d rows), %d ticks\n",
-                longestGapMs, longestBusyMs, rowsAtLongestBusy < 0 ? "after the load," : "at",
-                qMax(rowsAtLongestBusy, 0), ticks);
+                "time between two ticks (%s), %d ticks\n",
+                longestGapMs, longestBusyMs,
+                qPrintable(rowsAtLongestBusy < 0 ? QStringLiteral("after the last tick of the load")
+                                                 : QStringLiteral("at %1 rows").arg(rowsAtLongestBusy)),
+                ticks);
     return 0;
 }

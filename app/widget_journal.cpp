@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -223,6 +224,10 @@ bool Widget::replayJournal(const QString& path, ReplayResult* result)
         return false;
     }
     m_replaying = true;
+    // The tests window, if open, is shown the session once it has loaded (or what was there
+    // before, if cancelled); told of every record on the way, it would go over every test again
+    // after each slice, and a day-long test has a million readings.
+    const QSignalBlocker quietFinder(m_testFinder.get());
     const QVector<QStackedWidget*> stacks = {m_ui->stackedWgtDisplay, m_ui->stackedWgtTable,
                                              m_ui->stackedWgtChart};
     ShownBefore before;

@@ -1,11 +1,12 @@
 // Reopening a long session in the real window: wall and CPU time split between the reading
 // thread and the GUI thread, peak memory and the heap the records keep, and how long the GUI
 // thread went without running a 10 ms timer while the file loaded. Prints figures only.
-//   bench_reopen [--records N] [--file PATH] [--window-only | --records-only]
+//   bench_reopen [--records N] [--file PATH] [--window-only | --records-only] [--tests-window]
 // N is a million by default; --file keeps the session there and reuses it on the next run;
 // --window-only leaves out the reader measured alone (for profiling the window's part);
 // --records-only reads the file keeping its records and tells the heap they hold, without a
-// window: what the records cost before the tables, charts and tests add theirs.
+// window: what the records cost before the tables, charts and tests add theirs;
+// --tests-window has the insulation tests window open while the session loads.
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "dmmdata.h"
@@ -173,6 +174,10 @@ int main(int argc, char* argv[])
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         std::printf("the window was not exposed\n");
+    if (args.contains(QStringLiteral("--tests-window"))) {
+        w.showInsulationTests();
+        QApplication::processEvents();
+    }
 
     // The progress dialog is left alone: nobody cancels.
     QElapsedTimer sinceTick;

@@ -139,6 +139,8 @@ private:
     // user cancels or the file cannot be read.
     bool replayJournal(const QString& path, ReplayResult* result);
     void replayEntries(std::vector<JournalEntry>& entries, int* loaded);
+    // The tables and charts make room at once for the records still to come from a session.
+    void makeRoomForReplay(qint64 toCome);
     void copyRows(QTableView* view);
     void exportCsv(QTableView* view);
     void copyChartImage(DMMChart* shown);
@@ -196,4 +198,8 @@ private:
     // Files from this size on show their progress and can be cancelled.
     static constexpr qint64 kReplayProgressBytes = 4 * 1024 * 1024;
     static constexpr int kReplayProgressSteps = 1000;
+    // The longest the GUI thread takes batches of a session in one go.
+    static constexpr int kReplaySliceMs = 25;
+    // How often the charts are painted while a session loads.
+    static constexpr int kReplayPaintMs = 100;
 };

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -222,6 +224,10 @@ bool Widget::replayJournal(const QString& path, ReplayResult* result)
         return false;
     }
     m_replaying = true;
+    // The tests window, if open, is shown the session once it has loaded (or what was there
+    // before, if cancelled); told of every record on the way, it would go over every test again
+    // after each slice, and a day-long test has a million readings.
+    const QSignalBlocker quietFinder(m_testFinder.get());
     const QVector<QStackedWidget*> stacks = {m_ui->stackedWgtDisplay, m_ui->stackedWgtTable,
                                              m_ui->stackedWgtChart};
     ShownBefore before;
@@ -275,20 +281,46 @@ bool Widget::replayJournal(const QString& path, ReplayResult* result)
         progress->setValue(0);
     }
 
-    // Batches are taken one per turn of the event loop, so that the window keeps painting and
-    // answering between them.
+    // Batches are taken as long as they wait, for a slice of time at most; then the event loop
+    // has a turn, so that the window keeps painting and answering between slices.
     QEventLoop loop;
     bool busy = false;
     bool cancelled = false;
+    // The charts are painted a few times a second while records pour in, not after every slice:
+    // a painting of a million points costs as much as listing thousands of records.
+    const auto holdCharts = [this](bool hold) {
+        for (DMMChart* c : {m_chart, m_chartVolt})
+            c->setUpdatesEnabled(!hold);
+    };
+    QElapsedTimer sincePaint;
+    sincePaint.start();
     std::function<void()> takeNext = [&] {
         if (busy || cancelled)
             return;
         busy = true;
+        holdCharts(true);
+        QElapsedTimer slice;
+        slice.start();
         JournalLoader::Batch batch;
-        if (loader.takeBatch(&batch)) {
+        qint64 bytesRead = -1;
+        while (loader.takeBatch(&batch)) {
+            // A long test of the file is given its room at once, not doubled again and again.
+            m_testFinder->expectRecords(qint64(batch.entries.size()) + batch.entriesToCome);
             replayEntries(batch.entries, &result->loaded);
-            if (progress && loader.fileSize() > 0)
-                progress->setValue(int(kReplayProgressSteps * batch.bytesRead / loader.fileSize()));
+            makeRoomForReplay(batch.entriesToCome);
+            bytesRead = batch.bytesRead;
+            if (slice.elapsed() >= kReplaySliceMs)
+                break;
+        }
+        if (sincePaint.elapsed() >= kReplayPaintMs) {
+            holdCharts(false);
+            sincePaint.restart();
+        }
+        // A modal dialog runs the event loop when its value changes, so only then.
+        if (progress && bytesRead >= 0 && loader.fileSize() > 0) {
+            const int step = int(kReplayProgressSteps * bytesRead / loader.fileSize());
+            if (step != progress->value())
+                progress->setValue(step);
         }
         busy = false;
         // Cancel clicked, Escape pressed, or the dialog closed.
@@ -313,6 +345,7 @@ bool Widget::replayJournal(const QString& path, ReplayResult* result)
     }
     if (!loader.isDone())
         loop.exec();
+    holdCharts(false);
     // Anything else that ended the loop (the application quitting) gives the session up too.
     cancelled = cancelled || !loader.isDone();
     loader.cancel();
@@ -366,6 +399,19 @@ bool Widget::replayJournal(const QString& path, ReplayResult* result)
     }
     m_replaying = false;
     return !cancelled;
+}
+
+void Widget::makeRoomForReplay(qint64 toCome)
+{
+    // Shared between the kinds as the file has shared its records so far.
+    const qint64 shown = m_dataModel->rowCount() + m_dataModelVolt->rowCount();
+    if (shown <= 0 || toCome <= 0)
+        return;
+    for (RecordKind kind : {RecordKind::Resistance, RecordKind::Voltage}) {
+        const qint64 more = toCome * table(kind)->rowCount() / shown;
+        table(kind)->expectRecords(more);
+        chartOf(kind)->expectPoints(more, 0);
+    }
 }
 
 void Widget::replayEntries(std::vector<JournalEntry>& entries, int* loaded)

@@ -18,6 +18,20 @@ void ChartLine::appendPoint(ChartPoint* point)
     m_envelope.append(point->value);
 }
 
+void ChartLine::expectPoints(qint64 more)
+{
+    // An eighth over, so that a count a little short does not copy them all again at the end.
+    const qint64 needed = m_points.size() + more;
+    if (more <= 0 || needed > std::numeric_limits<int>::max() / 2)
+        return;
+    // The envelope holds a value per point: its room tells the list's as well.
+    if (m_envelope.capacity() >= needed)
+        return;
+    const int room = int(needed + needed / 8);
+    m_envelope.reserve(room);
+    m_points.reserve(room);
+}
+
 void ChartLine::clearPoints()
 {
     qDeleteAll(m_points);

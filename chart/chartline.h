@@ -29,6 +29,8 @@ public:
     void appendPoint(ChartPoint* point);
     // Destroys every point.
     void clearPoints();
+    // Room for this many more points, made at once.
+    void expectPoints(qint64 more);
     const MinMaxEnvelope& envelope() const { return m_envelope; }
 
     Positions pointX() const { return m_pointX; }

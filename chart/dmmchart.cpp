@@ -69,6 +69,12 @@ void DMMChart::addPoints(const QList<ChartPoint*>& points, int line)
         requestRebuild();
 }
 
+void DMMChart::expectPoints(qint64 more, int line)
+{
+    if (line >= 0 && line < m_lines.size())
+        m_lines.at(line)->expectPoints(more);
+}
+
 void DMMChart::clearPoints()
 {
     for (ChartLine* l : qAsConst(m_lines))

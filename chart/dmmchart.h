@@ -39,6 +39,8 @@ public:
     // addPoint() for each, with one rebuild for all of them.
     void addPoints(const QList<ChartPoint*>& points, int line);
     void clearPoints();
+    // About this many more points come soon to a line (a session being read): room is made now.
+    void expectPoints(qint64 more, int line);
     bool hasData() const;
     // Writes the chart as last painted; the format follows the file name's suffix.
     bool saveImage(const QString& fileName);

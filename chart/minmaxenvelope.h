@@ -17,6 +17,8 @@ public:
     void append(double value);
     void clear();
     int size() const { return m_values.size(); }
+    int capacity() const { return m_values.capacity(); }
+    void reserve(int count) { m_values.reserve(count); }
     double value(int index) const { return m_values.at(index); }
     const double* values() const { return m_values.constData(); }
 

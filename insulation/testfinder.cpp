@@ -61,6 +61,8 @@ void TestFinder::addRecord(const DmmData& record)
 
 void TestFinder::addRecord(const DmmData& record, const QDateTime& receiveTime)
 {
+    if (m_expected > 0)
+        --m_expected;
     // A record without a time keeps the clock where it was.
     const qint64 ms = receiveTime.isValid() ? receiveTime.toMSecsSinceEpoch() : m_lastMs;
     if (record.mode() != 0) {
@@ -152,6 +154,14 @@ void TestFinder::append(InsulationTest& test, const DmmData& record, qint64 ms, 
     s.outputVoltage = record.outputVoltage();
     s.testerDar = quint16(qBound(0, record.absorptionRatio(), 65535));
     s.testerPi = quint16(qBound(0, record.polarizationIndex(), 65535));
+    // Beyond the room every test starts with, the test is a long one: it is given room for the
+    // rest of the stream (a test that ends early gives back what it did not use), and an eighth
+    // more, so that a count a little short does not make it copy everything again at the end.
+    const int size = test.samples.size();
+    if (size >= kReservedSamples && size == test.samples.capacity() && m_expected > 0) {
+        const qint64 needed = size + 1 + m_expected;
+        test.samples.reserve(int(qMin<qint64>(needed + needed / 8, std::numeric_limits<int>::max())));
+    }
     test.samples.append(s);
     if (receiveTime.isValid())
         test.endTime = receiveTime;
@@ -217,6 +227,7 @@ void TestFinder::finish()
 {
     endCurrent(InsulationTest::End::StreamEnd);
     m_previousTimer = -1;
+    m_expected = 0;
 }
 
 void TestFinder::reset()
@@ -226,6 +237,7 @@ void TestFinder::reset()
     m_previousTimer = -1;
     m_anchorTimer = -1;
     m_recallLocation = -1;
+    m_expected = 0;
 }
 
 void TestFinder::restoreFrom(const TestFinder& other)
@@ -238,6 +250,7 @@ void TestFinder::restoreFrom(const TestFinder& other)
     m_startMs = other.m_startMs;
     m_lastMs = other.m_lastMs;
     m_recallLocation = other.m_recallLocation;
+    m_expected = other.m_expected;
 }
 
 bool TestFinder::readJournal(QIODevice* device, int* entries, int* skipped)

@@ -44,6 +44,10 @@ public:
     void reset();
     // Takes over what another finder has found and where it stands; signals nothing.
     void restoreFrom(const TestFinder& other);
+    // About how many records are still to come (a journal being read); counted down as they
+    // arrive. A running test that outgrows its room takes room for them at once instead of
+    // growing step by step, each step copying every sample it holds. 0: nobody knows.
+    void expectRecords(qint64 count) { m_expected = qMax<qint64>(count, 0); }
 
     // Feeds a session journal (records and Delete markers) and then finishes. False when
     // nothing in it was a journal entry although it held lines.
@@ -72,4 +76,5 @@ private:
     qint64 m_startMs = 0;
     qint64 m_lastMs = 0;
     int m_recallLocation = -1;
+    qint64 m_expected = 0;
 };

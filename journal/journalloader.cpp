@@ -41,6 +41,8 @@ void JournalLoader::run(QIODevice* device)
         entry = JournalEntry();
         if (int(batch.entries.size()) >= kBatchEntries) {
             batch.bytesRead = reader.bytesRead();
+            if (batch.bytesRead > 0 && m_fileSize > batch.bytesRead)
+                batch.entriesToCome = reader.entries() * (m_fileSize - batch.bytesRead) / batch.bytesRead;
             hand(std::move(batch));
             batch = Batch();
             batch.entries.reserve(kBatchEntries);

@@ -27,6 +27,9 @@ public:
     {
         std::vector<JournalEntry> entries;
         qint64 bytesRead = 0; // of the file, up to the end of the last entry
+        // About how many entries follow, judged by the bytes left and the length of the
+        // entries so far: room can be made for them at once.
+        qint64 entriesToCome = 0;
     };
 
     explicit JournalLoader(QObject* parent = nullptr);

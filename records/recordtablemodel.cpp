@@ -87,6 +87,14 @@ void RecordTableModel::appendRecords(std::vector<std::unique_ptr<DmmData>> added
     endInsertRows();
 }
 
+void RecordTableModel::expectRecords(qint64 more)
+{
+    // An eighth over, so that a count a little short does not copy them all again at the end.
+    const qint64 needed = qint64(records.size()) + more;
+    if (more > 0 && qint64(records.capacity()) < needed)
+        records.reserve(size_t(needed + needed / 8));
+}
+
 std::vector<std::unique_ptr<DmmData>> RecordTableModel::takeRecords()
 {
     std::vector<std::unique_ptr<DmmData>> taken;

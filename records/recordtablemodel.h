@@ -37,6 +37,9 @@ public:
     void appendRecord(std::unique_ptr<DmmData> record) override;
     // One insertion for all of them; nulls are left out.
     void appendRecords(std::vector<std::unique_ptr<DmmData>> records) override;
+    // About this many more rows come soon (a session being read): room is made for them now,
+    // not step by step with every row the table holds copied at each step.
+    void expectRecords(qint64 more);
     // Hands every record over and leaves the table empty (to be put back with appendRecords).
     std::vector<std::unique_ptr<DmmData>> takeRecords();
 

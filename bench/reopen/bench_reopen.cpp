@@ -1,8 +1,12 @@
-// Reopening a long session in the real window: wall and CPU time, peak memory, and how long
-// the GUI thread went without running a 10 ms timer while the file loaded. Prints figures only.
-//   bench_reopen [--records N] [--file PATH] [--window-only]
+// Reopening a long session in the real window: wall and CPU time split between the reading
+// thread and the GUI thread, peak memory and the heap the records keep, and how long the GUI
+// thread went without running a 10 ms timer while the file loaded. Prints figures only.
+//   bench_reopen [--records N] [--file PATH] [--window-only | --records-only] [--tests-window]
 // N is a million by default; --file keeps the session there and reuses it on the next run;
-// --window-only leaves out the reader measured alone (for profiling the window's part).
+// --window-only leaves out the reader measured alone (for profiling the window's part);
+// --records-only reads the file keeping its records and tells the heap they hold, without a
+// window: what the records cost before the tables, charts and tests add theirs;
+// --tests-window has the insulation tests window open while the session loads.
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "dmmdata.h"
@@ -22,6 +26,7 @@
 #include <QtTest>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
 #include <vector>
@@ -33,6 +38,13 @@ long peakMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// Bytes the heap has handed out and not taken back.
+double heapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1e6;
 }
 
 double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
@@ -115,6 +127,24 @@ void parseOnly(const QString& path)
                 wall.nsecsElapsed() / 1e9, cpuSeconds() - cpu);
 }
 
+// The records of the file with nothing else holding them.
+void recordsOnly(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    JournalReader reader(&file);
+    JournalEntry entry;
+    std::vector<std::unique_ptr<DmmData>> kept;
+    const double before = heapMegabytes();
+    while (reader.next(&entry)) {
+        kept.push_back(std::move(entry.record));
+        entry = JournalEntry();
+    }
+    std::printf("%zu records read and kept: %.0f B of heap each (sizeof(DmmData) %zu), peak memory %ld MB\n",
+                kept.size(), (heapMegabytes() - before) * 1e6 / qMax<size_t>(kept.size(), 1), sizeof(DmmData),
+                peakMegabytes());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -131,6 +161,10 @@ int main(int argc, char* argv[])
     const QString path = option("--file", dir.filePath(QStringLiteral("session.csv")));
     if (!QFile::exists(path))
         writeSession(path, records);
+    if (args.contains(QStringLiteral("--records-only"))) {
+        recordsOnly(path);
+        return 0;
+    }
     if (!args.contains(QStringLiteral("--window-only")))
         parseOnly(path);
 
@@ -140,6 +174,10 @@ int main(int argc, char* argv[])
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         std::printf("the window was not exposed\n");
+    if (args.contains(QStringLiteral("--tests-window"))) {
+        w.showInsulationTests();
+        QApplication::processEvents();
+    }
 
     // The progress dialog is left alone: nobody cancels.
     QElapsedTimer sinceTick;
@@ -152,15 +190,20 @@ int main(int argc, char* argv[])
     // whose other processes kept the thread waiting.
     double lastTickCpu = 0.0;
     double longestBusyMs = 0.0;
+    int rowsAtLongestBusy = 0;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         longestGapMs = qMax(longestGapMs, sinceTick.restart());
         const double now = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        longestBusyMs = qMax(longestBusyMs, (now - lastTickCpu) * 1e3);
+        if ((now - lastTickCpu) * 1e3 > longestBusyMs) {
+            longestBusyMs = (now - lastTickCpu) * 1e3;
+            rowsAtLongestBusy = w.resistanceRecords()->rowCount() + w.voltageRecords()->rowCount();
+        }
         lastTickCpu = now;
         ++ticks;
     });
 
     const long before = peakMegabytes();
+    const double heapBefore = heapMegabytes();
     const double cpu = cpuSeconds();
     const double guiCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     QElapsedTimer wall;
@@ -173,15 +216,29 @@ int main(int argc, char* argv[])
     const double cpuUsed = cpuSeconds() - cpu;
     const double guiCpuUsed = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiCpu;
     longestGapMs = qMax(longestGapMs, sinceTick.elapsed());
+    // The stretch from the last tick to the end of the load counts as well.
+    const double busyAtEnd = (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - lastTickCpu) * 1e3;
+    if (busyAtEnd > longestBusyMs) {
+        longestBusyMs = busyAtEnd;
+        rowsAtLongestBusy = -1;
+    }
     tick.stop();
     QApplication::processEvents();
     const double painted = wall.nsecsElapsed() / 1e9;
-    std::printf("reopen %d records (%d resistance rows): %.2f s wall, %.2f s CPU (all threads, "
-                "%.2f s of it on the GUI thread), %.2f s with the first repaint; peak memory %ld MB "
-                "(%ld MB before); GUI thread: longest gap between 10 ms ticks %lld ms, at most %.0f ms "
-                "of its own CPU time between two ticks, %d ticks\n",
-                w.resistanceRecords()->rowCount() + w.voltageRecords()->rowCount(),
-                w.resistanceRecords()->rowCount(), loaded, cpuUsed, guiCpuUsed, painted, peakMegabytes(),
-                before, longestGapMs, longestBusyMs, ticks);
+    const int rows = w.resistanceRecords()->rowCount() + w.voltageRecords()->rowCount();
+    const double heapKept = heapMegabytes() - heapBefore;
+    std::printf("reopen %d records (%d resistance rows): %.2f s wall, %.2f s with the first repaint; "
+                "%.2f s CPU: %.2f s on the reading thread, %.2f s on the GUI thread\n",
+                rows, w.resistanceRecords()->rowCount(), loaded, painted, cpuUsed, cpuUsed - guiCpuUsed,
+                guiCpuUsed);
+    std::printf("memory: peak %ld MB (%ld MB before); the loaded session keeps %.0f MB of heap, %.0f B "
+                "per record\n",
+                peakMegabytes(), before, heapKept, rows > 0 ? heapKept * 1e6 / rows : 0.0);
+    std::printf("GUI thread: longest gap between 10 ms ticks %lld ms, at most %.0f ms of its own CPU "
+                "time between two ticks (%s), %d ticks\n",
+                longestGapMs, longestBusyMs,
+                qPrintable(rowsAtLongestBusy < 0 ? QStringLiteral("after the last tick of the load")
+                                                 : QStringLiteral("at %1 rows").arg(rowsAtLongestBusy)),
+                ticks);
     return 0;
 }

@@ -3,6 +3,7 @@
 // files say what was read.
 #include "datamodel.h"
 #include "datamodelvolt.h"
+#include "insulationtestswindow.h"
 #include "journalformat.h"
 #include "journalloader.h"
 #include "sessionsnapshot.h"
@@ -15,6 +16,7 @@
 #include <QProgressDialog>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <functional>
 
@@ -117,6 +119,8 @@ void TestSessionReopen::windowRunsWhileRecordsArriveInOrder()
     WindowFixture f;
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    // Open before the session: it lists the session's tests once they are all in.
+    f.window->showInsulationTests();
     // A timer of the window: it fires while records are still arriving, not only after.
     auto* tick = new QTimer(f.window.get());
     int midway = 0;
@@ -144,6 +148,9 @@ void TestSessionReopen::windowRunsWhileRecordsArriveInOrder()
     QCOMPARE(shown.voltageRows, expected.voltageRows);
     QCOMPARE(shown.resistancePoints.size(), expected.resistanceRows.size());
     QCOMPARE(shown.voltagePoints.size(), expected.voltageRows.size());
+    // The charts, painted only now and then while records poured in, paint again.
+    for (const char* name : {"chart", "chartVolt"})
+        QVERIFY2(f.find<QWidget>(name)->updatesEnabled(), name);
     // The insulation tests as a finder fed the file record by record finds them.
     TestFinder alone;
     QFile file(m_session);
@@ -151,6 +158,7 @@ void TestSessionReopen::windowRunsWhileRecordsArriveInOrder()
     QVERIFY(alone.readJournal(&file));
     QVERIFY(!alone.tests().isEmpty());
     QCOMPARE(testsOf(*f.window->testFinder()), testsOf(alone));
+    QCOMPARE(f.window->insulationTestsWindow()->list()->rowCount(), alone.tests().size());
     QCOMPARE(f.window->shownSessionFile(), m_session);
 }
 
@@ -207,6 +215,8 @@ void TestSessionReopen::cancelHalfWayPutsBackTheWindow()
     for (const char* name : {"stackedWgtDisplay", "stackedWgtTable", "stackedWgtChart"})
         pagesAfter << f.find<QStackedWidget>(name)->currentIndex();
     QCOMPARE(pagesAfter, pagesBefore);
+    for (const char* name : {"chart", "chartVolt"})
+        QVERIFY2(f.find<QWidget>(name)->updatesEnabled(), name);
     QCOMPARE(f.window->shownSessionFile(), journal);
     QVERIFY(!f.window->findChild<QProgressDialog*>());
     // Nothing was replaced: this run's journal notes no emptied tables.

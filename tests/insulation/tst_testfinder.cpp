@@ -70,6 +70,8 @@ private slots:
     void signalsFollowTheTest();
     void linkClosedAndClearedEndTheTest();
     void endedTestsKeepNoSpareRoom();
+    void toldWhatComesALongTestGrowsOnce_data();
+    void toldWhatComesALongTestGrowsOnce();
     void stepVoltageSeries();
 };
 
@@ -297,6 +299,75 @@ void TestTestFinder::endedTestsKeepNoSpareRoom()
         QVERIFY2(t.samples.capacity() <= 2 * t.samples.size(),
                  qPrintable(QStringLiteral("%1 of %2").arg(t.samples.size()).arg(t.samples.capacity())));
     }
+}
+
+void TestTestFinder::toldWhatComesALongTestGrowsOnce_data()
+{
+    QTest::addColumn<double>("told");  // records said to come, as a share of the stream; 0 none
+    QTest::addColumn<int>("maxMoves"); // times the long test's samples may move; -1 not looked at
+    // The room a test starts with, then room for the rest; told too many, the test gives back
+    // what it did not use as it ends.
+    QTest::newRow("not told") << 0.0 << -1;
+    QTest::newRow("told exactly") << 1.0 << 2;
+    QTest::newRow("told a little short") << 0.95 << 2;
+    QTest::newRow("told far too many") << 5.0 << 3;
+}
+
+void TestTestFinder::toldWhatComesALongTestGrowsOnce()
+{
+    QFETCH(double, told);
+    QFETCH(int, maxMoves);
+    // Fifty minutes at two frames a second, then a short test after a blank.
+    TestStream s;
+    s.timedTest(0, 0, 3000, 800.0);
+    s.blank(3001000);
+    s.timedTest(3002000, 0, 3, 800.0);
+    const TestStream::Records records = s.take();
+
+    TestFinder alone;
+    for (const auto& r : records)
+        alone.addRecord(*r);
+    alone.finish();
+
+    TestFinder finder;
+    finder.expectRecords(qint64(told * double(records.size())));
+    const InsulationTest::Sample* place = nullptr;
+    int moves = 0;
+    for (const auto& r : records) {
+        finder.addRecord(*r);
+        if (!finder.tests().isEmpty() && finder.tests().first().samples.constData() != place) {
+            place = finder.tests().first().samples.constData();
+            ++moves;
+        }
+    }
+    finder.finish();
+    if (maxMoves >= 0)
+        QVERIFY2(moves <= maxMoves, qPrintable(QStringLiteral("moved %1 times").arg(moves)));
+
+    // Told or not, the same tests, and no spare room once they end.
+    QCOMPARE(finder.tests().size(), 2);
+    QCOMPARE(finder.tests().size(), alone.tests().size());
+    for (int i = 0; i < alone.tests().size(); ++i) {
+        const InsulationTest& a = alone.tests().at(i);
+        const InsulationTest& b = finder.tests().at(i);
+        QCOMPARE(describe(b), describe(a));
+        QCOMPARE(b.samples.size(), a.samples.size());
+        for (int k = 0; k < a.samples.size(); ++k) {
+            QCOMPARE(b.samples.at(k).seconds, a.samples.at(k).seconds);
+            QCOMPARE(b.samples.at(k).ohms, a.samples.at(k).ohms);
+        }
+        QVERIFY2(b.samples.capacity() <= 2 * b.samples.size(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(b.samples.size()).arg(b.samples.capacity())));
+    }
+
+    // The stream has ended: what was said to come is forgotten, and the next long test grows
+    // as any does.
+    for (int n = 0; n < 3000; ++n)
+        finder.addRecord(*records.at(size_t(n)));
+    QCOMPARE(finder.runningIndex(), 2);
+    const QVector<InsulationTest::Sample>& again = finder.tests().at(2).samples;
+    QVERIFY2(again.capacity() <= 2 * again.size(),
+             qPrintable(QStringLiteral("%1 of %2").arg(again.size()).arg(again.capacity())));
 }
 
 void TestTestFinder::stepVoltageSeries()

@@ -1,5 +1,6 @@
-// The journal read on a thread of its own: every entry once, in file order, in batches; a
-// reader nobody takes from waits, and giving up stops it wherever it is.
+// The journal read on a thread of its own: every entry once, in file order, in batches that
+// tell about how many entries are still to come; a reader nobody takes from waits, and giving
+// up stops it wherever it is.
 #include "dmmdata.h"
 #include "journalentry.h"
 #include "journalformat.h"
@@ -116,6 +117,9 @@ void TestJournalLoader::entriesArriveInFileOrder()
     qint64 lastBytes = 0;
     bool bytesGrow = true;
     bool batchesFit = true;
+    // Entries so far and to come, as each batch tells them.
+    QVector<qint64> judgedTotals;
+    qint64 lastToCome = -1;
     connect(&loader, &JournalLoader::batchReady, this, [&] {
         JournalLoader::Batch batch;
         while (loader.takeBatch(&batch)) {
@@ -124,6 +128,8 @@ void TestJournalLoader::entriesArriveInFileOrder()
                          int(batch.entries.size()) <= JournalLoader::kBatchEntries;
             bytesGrow = bytesGrow && batch.bytesRead > lastBytes && batch.bytesRead <= bytes.size();
             lastBytes = batch.bytesRead;
+            judgedTotals << arrived.size() + qint64(batch.entries.size()) + batch.entriesToCome;
+            lastToCome = batch.entriesToCome;
             for (const JournalEntry& e : batch.entries) {
                 arrived << describe(e);
                 // Handed to the thread that takes them.
@@ -140,6 +146,17 @@ void TestJournalLoader::entriesArriveInFileOrder()
     QVERIFY(batches >= minBatches);
     QVERIFY(batchesFit);
     QVERIFY(bytesGrow);
+    // Nothing follows the last batch; before it, the file's length in entries is judged from
+    // the first batch on, to within a tenth.
+    if (batches > 0)
+        QCOMPARE(lastToCome, qint64(0));
+    for (int i = 0; i + 1 < judgedTotals.size(); ++i) {
+        QVERIFY2(qAbs(judgedTotals.at(i) - expected.size()) <= expected.size() / 10,
+                 qPrintable(QStringLiteral("batch %1 judged %2 of %3 entries")
+                                .arg(i)
+                                .arg(judgedTotals.at(i))
+                                .arg(expected.size())));
+    }
     QCOMPARE(loader.entries(), expected.size());
     QCOMPARE(loader.skipped(), skipped);
 }

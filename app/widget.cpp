@@ -50,8 +50,9 @@
 #include <QUrl>
 
 namespace {
-// Longer than a frame time would hold back readings at the line rate; shorter would let a
-// burst reach the views row by row.
+// Longer than a frame time would hold back readings at the line rate up to some hundred
+// thousand rows (the model lengthens it past that); shorter would let a burst reach the views
+// row by row.
 constexpr int kRowAnnounceIntervalMs = 50;
 } // namespace
 
@@ -99,7 +100,7 @@ void Widget::initObj()
     m_dataModel = std::make_unique<DataModel>();
     m_dataModelVolt = std::make_unique<DataModelVolt>();
     // A reading at the line rate is listed as it arrives; a burst (frames read together, a
-    // fast simulator) reaches the views as one insertion per interval, whatever the table's length.
+    // fast simulator) reaches the views as one insertion per interval.
     m_dataModel->setAnnounceInterval(kRowAnnounceIntervalMs);
     m_dataModelVolt->setAnnounceInterval(kRowAnnounceIntervalMs);
 

@@ -7,7 +7,11 @@
 
 namespace {
 const int kCellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
-}
+// A view's work for one insertion grows with its rows (about a millisecond at a million on
+// the machines we measure), so the interval grows with them past the configured one: one more
+// millisecond per this many rows, 250 ms at a million.
+constexpr int kRowsPerIntervalMs = 4000;
+} // namespace
 
 RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent)
 {
@@ -85,18 +89,26 @@ void RecordTableModel::addData(std::unique_ptr<DmmData> data)
     if (!data)
         return;
     records.push_back(std::move(data));
-    if (m_announceIntervalMs <= 0) {
+    const int interval = currentInterval();
+    if (interval <= 0) {
         announcePending();
         return;
     }
     if (m_announceTimer.isActive())
         return;
     // The first row after a quiet interval is shown at once; rows close behind it wait.
-    const qint64 since = m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : m_announceIntervalMs;
-    if (since >= m_announceIntervalMs)
+    const qint64 since = m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : interval;
+    if (since >= interval)
         announcePending();
     else
-        m_announceTimer.start(int(m_announceIntervalMs - since));
+        m_announceTimer.start(int(interval - since));
+}
+
+int RecordTableModel::currentInterval() const
+{
+    if (m_announceIntervalMs <= 0)
+        return 0;
+    return std::max(m_announceIntervalMs, int(records.size() / kRowsPerIntervalMs));
 }
 
 void RecordTableModel::setAnnounceInterval(int ms)
@@ -105,7 +117,7 @@ void RecordTableModel::setAnnounceInterval(int ms)
     if (m_announceIntervalMs == 0)
         announcePending();
     else if (m_announceTimer.isActive())
-        m_announceTimer.start(int(std::max<qint64>(0, m_announceIntervalMs - m_sinceAnnounced.elapsed())));
+        m_announceTimer.start(int(std::max<qint64>(0, currentInterval() - m_sinceAnnounced.elapsed())));
 }
 
 void RecordTableModel::announcePending()

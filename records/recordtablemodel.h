@@ -45,7 +45,8 @@ public:
     const DmmData* record(int row) const;
 
     // 0 (the default): every row is announced as it is added. Above 0: at most one insertion
-    // per interval reaches the views; rows added sooner wait for it (or for a reader).
+    // per interval reaches the views; rows added sooner wait for it (or for a reader). Past
+    // some hundred thousand rows the interval grows with them.
     void setAnnounceInterval(int ms);
     int announceInterval() const { return m_announceIntervalMs; }
     // Rows stored but not yet announced to views.
@@ -69,6 +70,7 @@ protected:
 
 private:
     void announcePendingFromReader() const;
+    int currentInterval() const;
 
     std::vector<std::unique_ptr<DmmData>> records;
     // Rows the views know of: the first m_announced records.

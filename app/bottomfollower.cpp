@@ -10,6 +10,8 @@ BottomFollower::BottomFollower(QAbstractItemView* view) : QObject(view), m_view(
     QScrollBar* bar = view->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this,
             [this, bar](int value) { m_following = value >= bar->maximum(); });
+    if (QAbstractItemModel* model = view->model())
+        connect(model, &QAbstractItemModel::rowsInserted, this, &BottomFollower::rowAppended);
 }
 
 void BottomFollower::rowAppended()

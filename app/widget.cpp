@@ -1,5 +1,6 @@
 #include "widget.h"
 
+#include "appendedrowsrepaint.h"
 #include "bottomfollower.h"
 #include "bridgeids.h"
 #include "chartsink.h"
@@ -14,6 +15,7 @@
 #include "manuallocator.h"
 #include "mydmm.h"
 #include "optiondialog.h"
+#include "rowheader.h"
 #include "savefiledialog.h"
 #include "sessionjournal.h"
 #include "tablefit.h"
@@ -46,6 +48,13 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
+
+namespace {
+// Longer than a frame time would hold back readings at the line rate up to some hundred
+// thousand rows (the model lengthens it past that); shorter would let a burst reach the views
+// row by row.
+constexpr int kRowAnnounceIntervalMs = 50;
+} // namespace
 
 // The icons live in a static library; nothing references their object file, so the linker
 // would drop it unless the resource is pulled in by name.
@@ -90,6 +99,10 @@ void Widget::initObj()
 #endif
     m_dataModel = std::make_unique<DataModel>();
     m_dataModelVolt = std::make_unique<DataModelVolt>();
+    // A reading at the line rate is listed as it arrives; a burst (frames read together, a
+    // fast simulator) reaches the views as one insertion per interval.
+    m_dataModel->setAnnounceInterval(kRowAnnounceIntervalMs);
+    m_dataModelVolt->setAnnounceInterval(kRowAnnounceIntervalMs);
 
     m_device =
         m_hidBackend ? std::make_unique<DeviceSelector>(m_hidBackend) : std::make_unique<DeviceSelector>();
@@ -127,9 +140,11 @@ void Widget::initWidget()
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         view->horizontalHeader()->setSectionsClickable(false);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setVerticalHeader(new RowHeader(view));
         view->setModel(model);
         // With a larger font the widths grow to show headers and cells whole.
         TableFit::apply(view, widths, widest);
+        new AppendedRowsRepaint(view);
     };
     const QStringList number = {QStringLiteral("100000")};
     const QStringList time = {QStringLiteral("2026-12-28 20:48:08")};

@@ -44,9 +44,10 @@ void Widget::showReading(const DmmData& record)
     updatePanel(&record);
 }
 
-void Widget::recordListed(RecordKind kind)
+void Widget::recordListed(RecordKind)
 {
-    (kind == RecordKind::Voltage ? m_followTableVolt : m_followTable)->rowAppended();
+    // The views follow the rows their models announce (BottomFollower), which may come a
+    // moment after the record when readings arrive in a burst.
 }
 
 void Widget::tableFull(RecordKind kind, int samplePoints)

@@ -6,6 +6,7 @@
 #include "widget.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableWidgetItem>
 
 namespace {
@@ -16,6 +17,14 @@ void setCellText(QTableWidget* table, int row, int column, const QString& text)
 {
     if (QTableWidgetItem* item = table->item(row, column))
         item->setText(text);
+}
+
+// QLineEdit lays its text out again on every setText, even the same text; a steady reading
+// repeats it at the line rate.
+void setLcdText(QLineEdit* lcd, const QString& text)
+{
+    if (lcd->text() != text)
+        lcd->setText(text);
 }
 
 } // namespace
@@ -61,7 +70,7 @@ void Widget::updatePanel(const DmmData* data)
         return;
     const std::optional<RecordKind> kind = recordKind(*data);
     if (kind == RecordKind::Voltage) {
-        m_ui->edtLCDVolt->setText(QStringLiteral("%1").arg(data->valueText()));
+        setLcdText(m_ui->edtLCDVolt, QStringLiteral("%1").arg(data->valueText()));
         m_ui->lblVoltUnit->setText(ReadingTexts::voltageUnit(data->isDC()));
     } else if (kind == RecordKind::Resistance) {
         updateResistancePanel(*data);
@@ -72,7 +81,7 @@ void Widget::updateResistancePanel(const DmmData& data)
 {
     m_ui->lblH3->setText(ReadingTexts::presetVoltage(data.presetVoltage()));
     m_ui->lblH4->setText(ReadingTexts::outputVoltage(data.outputVoltageText()));
-    m_ui->edtLCD->setText(QStringLiteral("%1").arg(data.valueText()));
+    setLcdText(m_ui->edtLCD, QStringLiteral("%1").arg(data.valueText()));
     m_ui->lblUnit->setText(ReadingTexts::resistanceUnit(data.unitPrefix()));
     m_ui->lblTestCurrent->setText(ReadingTexts::testCurrent(tr("Test Current"), data));
 

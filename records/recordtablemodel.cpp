@@ -7,21 +7,43 @@
 
 namespace {
 const int kCellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
-}
+// A view's work for one insertion grows with its rows (about a millisecond at a million on
+// the machines we measure), so the interval grows with them past the configured one: one more
+// millisecond per this many rows, 250 ms at a million.
+constexpr int kRowsPerIntervalMs = 4000;
+} // namespace
 
-RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_announceTimer.setSingleShot(true);
+    connect(&m_announceTimer, &QTimer::timeout, this, &RecordTableModel::announcePending);
+}
 
 RecordTableModel::~RecordTableModel() = default;
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const
 {
     // A table has rows only under the root; views and proxies rely on cells having none.
-    return parent.isValid() ? 0 : int(records.size());
+    if (parent.isValid())
+        return 0;
+    announcePendingFromReader();
+    return m_announced;
+}
+
+QModelIndex RecordTableModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || column >= columnCount())
+        return QModelIndex();
+    // Views only ask for rows they were told of; anyone else reads the table as it is.
+    if (row >= m_announced)
+        announcePendingFromReader();
+    return row < m_announced ? createIndex(row, column) : QModelIndex();
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+    // Bounded by the announced rows without announcing: views ask for cells while they paint.
+    if (!index.isValid() || index.row() >= m_announced || index.column() >= columnCount())
         return QVariant();
     if (role == Qt::TextAlignmentRole)
         return kCellAlignment;
@@ -39,13 +61,15 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
 
 bool RecordTableModel::removeRows(int row, int count, const QModelIndex& parent)
 {
+    announcePending();
     // Announcing rows that do not exist would corrupt every attached view.
-    const int rows = rowCount();
+    const int rows = m_announced;
     if (parent.isValid() || row < 0 || count < 1 || row >= rows)
         return false;
     const int last = qMin(row + count - 1, rows - 1);
     beginRemoveRows(parent, row, last);
     records.erase(records.begin() + row, records.begin() + last + 1);
+    m_announced = int(records.size());
     endRemoveRows();
     return true;
 }
@@ -64,10 +88,57 @@ void RecordTableModel::addData(std::unique_ptr<DmmData> data)
 {
     if (!data)
         return;
-    const int n = rowCount();
-    beginInsertRows(QModelIndex(), n, n);
     records.push_back(std::move(data));
+    const int interval = currentInterval();
+    if (interval <= 0) {
+        announcePending();
+        return;
+    }
+    if (m_announceTimer.isActive())
+        return;
+    // The first row after a quiet interval is shown at once; rows close behind it wait.
+    const qint64 since = m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : interval;
+    if (since >= interval)
+        announcePending();
+    else
+        m_announceTimer.start(int(interval - since));
+}
+
+int RecordTableModel::currentInterval() const
+{
+    if (m_announceIntervalMs <= 0)
+        return 0;
+    return std::max(m_announceIntervalMs, int(records.size() / kRowsPerIntervalMs));
+}
+
+void RecordTableModel::setAnnounceInterval(int ms)
+{
+    m_announceIntervalMs = std::max(0, ms);
+    if (m_announceIntervalMs == 0)
+        announcePending();
+    else if (m_announceTimer.isActive())
+        m_announceTimer.start(int(std::max<qint64>(0, currentInterval() - m_sinceAnnounced.elapsed())));
+}
+
+void RecordTableModel::announcePending()
+{
+    m_announceTimer.stop();
+    const int rows = int(records.size());
+    if (m_announcing || rows == m_announced)
+        return;
+    // Anyone asking for the row count while views are told gets the rows they were told of.
+    m_announcing = true;
+    beginInsertRows(QModelIndex(), m_announced, rows - 1);
+    m_announced = rows;
     endInsertRows();
+    m_announcing = false;
+    m_sinceAnnounced.start();
+}
+
+void RecordTableModel::announcePendingFromReader() const
+{
+    if (!m_announcing && pendingRows() > 0)
+        const_cast<RecordTableModel*>(this)->announcePending();
 }
 
 void RecordTableModel::appendRecord(std::unique_ptr<DmmData> record)
@@ -80,11 +151,10 @@ void RecordTableModel::appendRecords(std::vector<std::unique_ptr<DmmData>> added
     added.erase(std::remove(added.begin(), added.end(), nullptr), added.end());
     if (added.empty())
         return;
-    const int n = rowCount();
-    beginInsertRows(QModelIndex(), n, n + int(added.size()) - 1);
     records.insert(records.end(), std::make_move_iterator(added.begin()),
                    std::make_move_iterator(added.end()));
-    endInsertRows();
+    // Together with whatever was still waiting: one insertion.
+    announcePending();
 }
 
 void RecordTableModel::expectRecords(qint64 more)
@@ -97,25 +167,29 @@ void RecordTableModel::expectRecords(qint64 more)
 
 std::vector<std::unique_ptr<DmmData>> RecordTableModel::takeRecords()
 {
+    announcePending();
     std::vector<std::unique_ptr<DmmData>> taken;
-    if (rowCount() == 0)
+    if (records.empty())
         return taken;
-    beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
+    beginRemoveRows(QModelIndex(), 0, m_announced - 1);
     taken.swap(records);
+    m_announced = 0;
     endRemoveRows();
     return taken;
 }
 
 void RecordTableModel::clearData()
 {
-    if (rowCount() == 0)
+    announcePending();
+    if (records.empty())
         return;
-    beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
+    beginRemoveRows(QModelIndex(), 0, m_announced - 1);
     records.clear();
+    m_announced = 0;
     endRemoveRows();
 }
 
 const DmmData* RecordTableModel::record(int row) const
 {
-    return row >= 0 && row < rowCount() ? records.at(size_t(row)).get() : nullptr;
+    return row >= 0 && row < recordCount() ? records.at(size_t(row)).get() : nullptr;
 }

@@ -3,6 +3,8 @@
 #include "recordtable.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,13 @@ class DmmData;
 // What both record tables share: one row per record in arrival order, owned by the model,
 // centred cells, and a header that only the horizontal display role asks of. A table says
 // how many columns it has and what each cell and header shows.
+//
+// A view pays for every insertion in proportion to the rows it already has (its header
+// recomputes every row position), so a model with an announce interval stores each record
+// at once but tells views of rows added within the interval of the last announcement in one
+// insertion when the interval has passed. Whoever reads the model (rowCount, an index of a
+// row not yet announced, a removal, a batch) gets the rows announced first, so nothing that
+// reads it synchronously misses a record.
 class RecordTableModel : public QAbstractTableModel, public RecordTable
 {
     Q_OBJECT
@@ -19,6 +28,8 @@ public:
     ~RecordTableModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Rows not yet announced are announced when an index of one is asked for.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Removes and destroys the records of the rows that exist in row .. row + count - 1.
@@ -33,7 +44,18 @@ public:
     // The record of a row, or null outside the table. The model keeps it.
     const DmmData* record(int row) const;
 
-    int recordCount() const override { return rowCount(); }
+    // 0 (the default): every row is announced as it is added. Above 0: at most one insertion
+    // per interval reaches the views; rows added sooner wait for it (or for a reader). Past
+    // some hundred thousand rows the interval grows with them.
+    void setAnnounceInterval(int ms);
+    int announceInterval() const { return m_announceIntervalMs; }
+    // Rows stored but not yet announced to views.
+    int pendingRows() const { return int(records.size()) - m_announced; }
+    // Announces the pending rows now, in one insertion.
+    void announcePending();
+
+    // Every record the table holds, announced or not: what the sample-point limit counts.
+    int recordCount() const override { return int(records.size()); }
     void appendRecord(std::unique_ptr<DmmData> record) override;
     // One insertion for all of them; nulls are left out.
     void appendRecords(std::vector<std::unique_ptr<DmmData>> records) override;
@@ -50,5 +72,14 @@ protected:
     virtual QVariant headerText(int section) const = 0;
 
 private:
+    void announcePendingFromReader() const;
+    int currentInterval() const;
+
     std::vector<std::unique_ptr<DmmData>> records;
+    // Rows the views know of: the first m_announced records.
+    int m_announced = 0;
+    bool m_announcing = false;
+    int m_announceIntervalMs = 0;
+    QTimer m_announceTimer;
+    QElapsedTimer m_sinceAnnounced;
 };

@@ -1,6 +1,9 @@
 // Keeping the newest row in sight in the real window: the cost of one appended row, the view
 // scrolled to it and the resulting events and paint handled, with a given number of rows
-// already in the table. Prints medians only.
+// already in the table. Appends back to back (each followed by the events it caused) show
+// what a burst costs per reading: the mean includes whatever the window does for them later,
+// the median is the typical single step. The last column feeds dispatched records one frame
+// time apart, as the tester sends them, and divides all GUI-thread CPU by the readings.
 //   bench_table [appends measured per row count, default 300]
 //               [row counts, default 0 10000 100000 1000000]
 #include "datamodel.h"
@@ -8,12 +11,15 @@
 #include "fakehidbridge.h"
 #include "localtimecache.h"
 #include "mydmm.h"
+#include "testersimulator.h"
 #include "widget.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <time.h>
@@ -53,11 +59,26 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Median CPU milliseconds of one step followed by handling every pending event.
-double measure(int appends, const std::function<void(int)>& step)
+struct Cost
+{
+    double median = 0;
+    double mean = 0;
+};
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// CPU milliseconds of one step followed by handling every pending event; the mean also
+// counts what is still pending after the last step (timers included).
+Cost measure(int appends, const std::function<void(int)>& step)
 {
     std::vector<double> times;
     times.reserve(appends);
+    const double start = cpuMs();
     for (int k = 0; k < appends; ++k) {
         const double t0 = cpuMs();
         step(k);
@@ -65,7 +86,20 @@ double measure(int appends, const std::function<void(int)>& step)
         QCoreApplication::processEvents();
         times.push_back(cpuMs() - t0);
     }
-    return median(times);
+    runFor(100);
+    return {median(times), (cpuMs() - start) / appends};
+}
+
+// GUI-thread CPU per reading with readings one frame time apart.
+double atLineRate(int readings, const std::function<void(int)>& step)
+{
+    const int frameMs = int(TesterSimulator::lineTimeMs(63));
+    const double start = cpuMs();
+    for (int k = 0; k < readings; ++k) {
+        step(k);
+        runFor(frameMs);
+    }
+    return (cpuMs() - start) / readings;
 }
 
 } // namespace
@@ -99,9 +133,11 @@ int main(int argc, char** argv)
     DataModel* model = w.resistanceRecords();
 
     std::printf(
-        "one appended row in the window (1000 x 600, platform %s), median of %d, ms of GUI-thread CPU\n",
+        "one appended row in the window (1000 x 600, platform %s), %d appends, ms of GUI-thread CPU\n",
         qPrintable(QGuiApplication::platformName()), appends);
-    std::printf("%9s %14s %18s %20s\n", "rows", "append only", "append + scroll", "dispatched record");
+    std::printf("back to back: mean (median) per reading; line rate: mean per reading\n");
+    std::printf("%9s %18s %18s %20s %12s\n", "rows", "append only", "append + scroll", "dispatched record",
+                "line rate");
     int serial = 0;
     for (int rows : counts) {
         const auto fill = [&] {
@@ -112,17 +148,20 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         };
         fill();
-        const double plain = measure(appends, [&](int) { model->addData(liveRecord(serial++)); });
+        const Cost plain = measure(appends, [&](int) { model->addData(liveRecord(serial++)); });
         fill();
-        const double scrolled = measure(appends, [&](int) {
+        const Cost scrolled = measure(appends, [&](int) {
             model->addData(liveRecord(serial++));
             view->scrollToBottom();
         });
         fill();
         // The whole reading dispatch: journal, table, scroll and chart.
-        const double dispatched =
-            measure(appends, [&](int) { emit w.meter()->display(liveRecord(serial++)); });
-        std::printf("%9d %14.3f %18.3f %20.3f\n", rows, plain, scrolled, dispatched);
+        const auto dispatch = [&](int) { emit w.meter()->display(liveRecord(serial++)); };
+        const Cost dispatched = measure(appends, dispatch);
+        fill();
+        const double paced = atLineRate(appends, dispatch);
+        std::printf("%9d %8.3f (%6.3f) %8.3f (%6.3f) %10.3f (%6.3f) %12.3f\n", rows, plain.mean, plain.median,
+                    scrolled.mean, scrolled.median, dispatched.mean, dispatched.median, paced);
     }
     return 0;
 }

@@ -78,6 +78,9 @@ private slots:
     void removeRows();
     void recordsDestroyed_data();
     void recordsDestroyed();
+    void waitingRowsAnnouncedBeforeReads_data();
+    void waitingRowsAnnouncedBeforeReads();
+    void waitingRowsAnnouncedByEventLoop();
 };
 
 void TestRecordModels::cells_data()
@@ -339,6 +342,145 @@ void TestRecordModels::recordsDestroyed()
     model.reset();
     QVERIFY(a.isNull());
     QVERIFY(b.isNull());
+}
+
+namespace {
+
+enum class Read
+{
+    RowCount,
+    IndexOfWaitingRow,
+    AppendRecords,
+    ClearData,
+    RemoveRows,
+    TakeRecords,
+    IntervalOff
+};
+
+QStringList valueTexts(QAbstractItemModel* model)
+{
+    QStringList texts;
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->data(model->index(r, 2)).toString();
+    return texts;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Read)
+
+void TestRecordModels::waitingRowsAnnouncedBeforeReads_data()
+{
+    QTest::addColumn<Read>("read");
+    // The insertion that tells the views of the waiting rows 1..3, and any removal after it.
+    QTest::addColumn<int>("insertedLast");
+    QTest::addColumn<int>("removedFirst");
+    QTest::addColumn<int>("removedLast");
+    QTest::addColumn<QStringList>("remaining");
+
+    const QStringList four{"0", "1", "2", "3"};
+    QTest::newRow("rowCount") << Read::RowCount << 3 << -1 << -1 << four;
+    QTest::newRow("index of a waiting row") << Read::IndexOfWaitingRow << 3 << -1 << -1 << four;
+    QTest::newRow("appendRecords, one insertion with them")
+        << Read::AppendRecords << 5 << -1 << -1 << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("clearData") << Read::ClearData << 3 << 0 << 3 << QStringList{};
+    QTest::newRow("removeRows") << Read::RemoveRows << 3 << 1 << 2 << QStringList{"0", "3"};
+    QTest::newRow("takeRecords") << Read::TakeRecords << 3 << 0 << 3 << QStringList{};
+    QTest::newRow("interval set to 0") << Read::IntervalOff << 3 << -1 << -1 << four;
+}
+
+void TestRecordModels::waitingRowsAnnouncedBeforeReads()
+{
+    QFETCH(Read, read);
+    QFETCH(int, insertedLast);
+    QFETCH(int, removedFirst);
+    QFETCH(int, removedLast);
+    QFETCH(QStringList, remaining);
+
+    DataModel model;
+    // Long enough that nothing but a read announces the rows that wait.
+    model.setAnnounceInterval(3600 * 1000);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    // The first row after a quiet interval is announced at once, the next ones wait.
+    QList<QPointer<DmmData>> records;
+    for (int n = 0; n < 4; ++n) {
+        records << numbered(n);
+        model.addData(records.last());
+    }
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 0);
+    QCOMPARE(model.pendingRows(), 3);
+    // What the sample-point limit counts, without telling the views.
+    QCOMPARE(model.recordCount(), 4);
+    QCOMPARE(model.record(3), static_cast<const DmmData*>(records.at(3).data()));
+    // A view painting the row it knows does not announce the others in the middle of it.
+    QCOMPARE(model.data(model.index(0, 2)), QVariant(QStringLiteral("0")));
+    QCOMPARE(inserted.count(), 1);
+
+    switch (read) {
+    case Read::RowCount:
+        QCOMPARE(model.rowCount(), 4);
+        break;
+    case Read::IndexOfWaitingRow:
+        QCOMPARE(model.data(model.index(2, 2)), QVariant(QStringLiteral("2")));
+        break;
+    case Read::AppendRecords: {
+        std::vector<std::unique_ptr<DmmData>> batch;
+        batch.emplace_back(numbered(4));
+        batch.emplace_back(numbered(5));
+        model.appendRecords(std::move(batch));
+        break;
+    }
+    case Read::ClearData:
+        model.clearData();
+        break;
+    case Read::RemoveRows:
+        QVERIFY(model.removeRows(1, 2));
+        break;
+    case Read::TakeRecords:
+        QCOMPARE(int(model.takeRecords().size()), 4);
+        break;
+    case Read::IntervalOff:
+        model.setAnnounceInterval(0);
+        break;
+    }
+
+    QCOMPARE(model.pendingRows(), 0);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(1).at(2).toInt(), insertedLast);
+    QCOMPARE(removed.count(), removedFirst < 0 ? 0 : 1);
+    if (removedFirst >= 0) {
+        QCOMPARE(removed.at(0).at(1).toInt(), removedFirst);
+        QCOMPARE(removed.at(0).at(2).toInt(), removedLast);
+    }
+    QCOMPARE(valueTexts(&model), remaining);
+    // Removed rows were destroyed (takeRecords handed them over and they went with the vector).
+    for (int n = 0; n < 4; ++n)
+        QCOMPARE(!records.at(n).isNull(), remaining.contains(QString::number(n)));
+}
+
+void TestRecordModels::waitingRowsAnnouncedByEventLoop()
+{
+    DataModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setAnnounceInterval(3600 * 1000);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int n = 0; n < 5; ++n)
+        model.addData(numbered(n));
+    QCOMPARE(model.pendingRows(), 4);
+
+    // A shorter interval applies to the rows already waiting; nobody reads the model, so only
+    // the event loop can announce them.
+    model.setAnnounceInterval(20);
+    QTRY_COMPARE(model.pendingRows(), 0);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(1).at(2).toInt(), 4);
+    QCOMPARE(valueTexts(&model), (QStringList{"0", "1", "2", "3", "4"}));
 }
 
 QTEST_GUILESS_MAIN(TestRecordModels)

@@ -71,13 +71,21 @@ void OverlayPainter::paintIndicator(QPainter& painter, const Indicator& indicato
     painter.setPen(color);
     // At one device pixel per pixel the line is exactly a one-pixel-wide rectangle, which fills
     // without the general line rasteriser.
+    // Each part clipped to a rectangle around it: within the paint region of a widget (a clip of
+    // many rectangles) that leaves one rectangle, where the raster engine fills and blits whole
+    // rows instead of clipping span by span. The widget's paint region still clips as well.
     const QLine& l = indicator.line;
+    painter.setClipRect(QRect(l.p1(), l.p2()).normalized().adjusted(-1, -1, 1, 1));
     if (painter.device()->devicePixelRatioF() == 1.0 && l.x1() == l.x2() && l.y1() <= l.y2())
         painter.fillRect(QRect(l.x1(), l.y1(), 1, l.y2() - l.y1() + 1), color);
     else
         painter.drawLine(l);
-    for (int i = 0; i < indicator.boxes.size(); ++i)
+    for (int i = 0; i < indicator.boxes.size(); ++i) {
+        // Wide enough for any glyph's ink.
+        const QRect& box = indicator.boxes.at(i);
+        painter.setClipRect(box.adjusted(-box.height(), -box.height(), box.height(), box.height()));
         cache.draw(painter, indicator.boxes.at(i), indicator.texts.at(i), font, color);
+    }
     painter.restore();
 }
 

@@ -1,7 +1,7 @@
 // Cost of the time chart at growing point counts, each figure beside the same operation with
 // the literal polyline through every point (the chart's literal mode) measured in the same run.
 // Prints figures only: a slow or busy machine gives larger figures, never a failure.
-//   bench_chart [largest point count, default 10000000]
+//   bench_chart [largest point count, default 10000000] [smallest, default 10000]
 #include "chartline.h"
 #include "chartpoint.h"
 #include "dmmchart.h"
@@ -105,10 +105,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int largest = argc > 1 ? std::max(10000, QString(argv[1]).toInt()) : 10000000;
+    const int smallest = argc > 2 ? std::max(10000, std::min(largest, QString(argv[2]).toInt())) : 10000;
 
     std::printf("DMMChart %dx%d, platform %s, CPU-time medians\n", kChartSize.width(), kChartSize.height(),
                 qPrintable(QGuiApplication::platformName()));
-    for (int points = 10000; points <= largest; points *= 10) {
+    for (int points = smallest; points <= largest; points *= 10) {
         const int runs = points >= 10000000 ? 7 : points >= 1000000 ? 9 : 21;
         double bytesPerPoint = 0;
         auto chart = makeChart(points, &bytesPerPoint);

@@ -97,6 +97,19 @@ void send(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButton button, Q
     QCoreApplication::sendEvent(w, &e);
 }
 
+// Counts the paint events a widget receives: a hover figure means something only if every move
+// was painted within it.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,34 +159,54 @@ int main(int argc, char** argv)
 
         // Hover onto a new point: the move and the repaint it asks for, delivered as the event
         // loop would (only the regions the indicator leaves and enters, flushed to the screen).
+        // Back and forth between two points: both texts were shown a moment ago. A move draws
+        // nothing of the curves, so more runs cost little at any point count.
+        const int hoverRuns = std::max(runs, 21);
+        PaintCounter counter;
+        chart->installEventFilter(&counter);
+        int moves = 0;
+        int unpainted = 0;
+        auto move = [&](int x) {
+            const int before = counter.paints;
+            send(chart.get(), QEvent::MouseMove, x, 200, Qt::NoButton, Qt::NoButton);
+            QCoreApplication::processEvents();
+            ++moves;
+            unpainted += counter.paints == before;
+        };
         int x = 100;
         auto hover = [&] {
             x = x == 100 ? 600 : 100;
-            send(chart.get(), QEvent::MouseMove, x, 200, Qt::NoButton, Qt::NoButton);
-            QCoreApplication::processEvents();
+            move(x);
         };
-        fast = median(runs, hover);
+        fast = median(hoverRuns, hover);
         chart->setLiteralCurve(true);
         chart->repaint();
-        literal = median(runs, hover);
+        literal = median(hoverRuns, hover);
         chart->setLiteralCurve(false);
         chart->repaint();
-        report("hover to a new point + repaint", points, fast, literal);
+        report("hover to seen point + repaint", points, fast, literal);
 
-        // The same onto a point whose text was not shown lately: laid out and measured anew.
+        // Onto points never shown before (every move lands 37 pixels on, none twice), so each
+        // text is formatted, laid out and measured anew. Forty other points first: the figures
+        // are those of a chart hovered for a moment, with the font's glyphs at each sub-pixel
+        // position already rasterised once, not those of the first moves.
         int step = 0;
         auto hoverUnseen = [&] {
             step = (step + 37) % 600;
-            send(chart.get(), QEvent::MouseMove, 100 + step, 200, Qt::NoButton, Qt::NoButton);
-            QCoreApplication::processEvents();
+            move(100 + step);
         };
-        fast = median(runs, hoverUnseen);
+        for (int i = 0; i < 40; ++i)
+            hoverUnseen();
+        fast = median(hoverRuns, hoverUnseen);
         chart->setLiteralCurve(true);
         chart->repaint();
-        literal = median(runs, hoverUnseen);
+        literal = median(hoverRuns, hoverUnseen);
         chart->setLiteralCurve(false);
         chart->repaint();
-        report("hover to an unseen point", points, fast, literal);
+        chart->removeEventFilter(&counter);
+        report("hover to unseen point + repaint", points, fast, literal);
+        std::printf("   (%d hover moves, %d of them not painted before the time was taken)\n", moves,
+                    unpainted);
 
         // A drag over one hundredth of the plot's width, from following; the click that returns
         // to following is not timed.

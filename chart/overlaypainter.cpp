@@ -11,10 +11,6 @@ namespace {
 // Glyphs may reach a little past the box their advance gives.
 const int kGlyphOverhang = 3;
 
-} // namespace
-
-namespace {
-
 bool fillsLine(const QLine& l, qreal ratio)
 {
     return ratio == 1.0 && l.x1() == l.x2() && l.y1() <= l.y2();

@@ -71,10 +71,14 @@ void ChartLayerCache::drawShown(QPainter& painter, const QRegion& region, const 
         return;
     }
     const qreal ratio = image.devicePixelRatio();
+    // One rectangle at a time as the only clip: under a clip of many rectangles (the paint
+    // region) the raster engine blends span by span instead of copying rows.
     for (const QRect& r : region) {
+        painter.setClipRect(r);
         const QRectF source(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);
         painter.drawImage(QRectF(r), image, source);
     }
+    painter.setClipping(false);
 }
 
 QImage ChartLayerCache::composed(const Draw& draw) const

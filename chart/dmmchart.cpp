@@ -305,7 +305,9 @@ void DMMChart::paintEvent(QPaintEvent* event)
     if (m_layers.indicatorDirty() || rebuilt)
         recomposeIndicator(event->region());
     QPainter painter(this);
-    m_layers.drawShown(painter, event->region(), m_backgroundColor);
+    // The line is painted over whatever lies under it.
+    const QRect line = m_shownIndicator.solidLine(devicePixelRatioF(), m_indicatorColor);
+    m_layers.drawShown(painter, line.isNull() ? event->region() : event->region() - line, m_backgroundColor);
     OverlayPainter::paintIndicator(painter, m_shownIndicator, m_indicatorColor, m_indicatorTexts);
     QFrame::paintEvent(event);
 }
@@ -537,8 +539,10 @@ OverlayPainter::Indicator DMMChart::indicatorAt(int windowIndex)
         texts.append(
             QStringLiteral("%1: %2\r\n").arg(ChartTicks::timeLabel(point->time), point->label.toString()));
     }
-    m_placedIndicator =
-        OverlayPainter::indicator(m_indicatorTexts, m_viewport.plot(), pointX.at(windowIndex), texts);
+    // Texts are laid out for the painter they are drawn with on screen.
+    m_indicatorTexts.setLayoutDirection(layoutDirection());
+    m_placedIndicator = OverlayPainter::indicator(m_indicatorTexts, m_viewport.plot(), pointX.at(windowIndex),
+                                                  texts, devicePixelRatioF());
     m_placedIndex = windowIndex;
     m_placedFirst = m_viewport.firstIndex();
     m_placedPlot = m_viewport.plot();

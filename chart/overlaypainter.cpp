@@ -11,17 +11,23 @@ namespace {
 // Glyphs may reach a little past the box their advance gives.
 const int kGlyphOverhang = 3;
 
+bool fillsLine(const QLine& l, qreal ratio)
+{
+    return ratio == 1.0 && l.x1() == l.x2() && l.y1() <= l.y2();
+}
+
+QRect lineRect(const QLine& l)
+{
+    return QRect(l.x1(), l.y1(), 1, l.y2() - l.y1() + 1);
+}
+
 } // namespace
 
-QRegion OverlayPainter::Indicator::region() const
+QRect OverlayPainter::Indicator::solidLine(qreal ratio, const QColor& color) const
 {
-    QRegion r;
-    if (!shown)
-        return r;
-    r += QRect(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1);
-    for (const QRect& box : boxes)
-        r += box.adjusted(-kGlyphOverhang, -kGlyphOverhang, kGlyphOverhang, kGlyphOverhang);
-    return r;
+    if (!shown || color.alpha() != 255 || !fillsLine(line, ratio))
+        return QRect();
+    return lineRect(line);
 }
 
 void OverlayPainter::paintSelection(QPainter& painter, const QRect& plot, const QPoint& start,
@@ -38,7 +44,7 @@ void OverlayPainter::paintSelection(QPainter& painter, const QRect& plot, const 
 }
 
 OverlayPainter::Indicator OverlayPainter::indicator(IndicatorTextCache& cache, const QRect& plot, int x,
-                                                    const QStringList& texts)
+                                                    const QStringList& texts, qreal ratio)
 {
     Indicator ind;
     ind.shown = true;
@@ -57,6 +63,13 @@ OverlayPainter::Indicator OverlayPainter::indicator(IndicatorTextCache& cache, c
         ind.texts.append(text);
         bottom = bottom - h + 1;
     }
+    // Filled, the line covers its own column exactly; drawn as a line at another density it may
+    // reach into the neighbouring ones.
+    const QLine& l = ind.line;
+    ind.area = fillsLine(l, ratio) ? QRegion(lineRect(l))
+                                   : QRegion(QRect(l.p1(), l.p2()).normalized().adjusted(-1, -1, 1, 1));
+    for (const QRect& box : qAsConst(ind.boxes))
+        ind.area += box.adjusted(-kGlyphOverhang, -kGlyphOverhang, kGlyphOverhang, kGlyphOverhang);
     return ind;
 }
 
@@ -71,13 +84,23 @@ void OverlayPainter::paintIndicator(QPainter& painter, const Indicator& indicato
     painter.setPen(color);
     // At one device pixel per pixel the line is exactly a one-pixel-wide rectangle, which fills
     // without the general line rasteriser.
+    // Each part clipped to a rectangle around it: within the paint region of a widget (a clip of
+    // many rectangles) that leaves one rectangle, where the raster engine fills and blits whole
+    // rows instead of clipping span by span. The widget's paint region still clips as well.
     const QLine& l = indicator.line;
-    if (painter.device()->devicePixelRatioF() == 1.0 && l.x1() == l.x2() && l.y1() <= l.y2())
-        painter.fillRect(QRect(l.x1(), l.y1(), 1, l.y2() - l.y1() + 1), color);
-    else
+    if (fillsLine(l, painter.device()->devicePixelRatioF())) {
+        painter.setClipRect(lineRect(l));
+        painter.fillRect(lineRect(l), color);
+    } else {
+        painter.setClipRect(QRect(l.p1(), l.p2()).normalized().adjusted(-1, -1, 1, 1));
         painter.drawLine(l);
-    for (int i = 0; i < indicator.boxes.size(); ++i)
+    }
+    for (int i = 0; i < indicator.boxes.size(); ++i) {
+        // Wide enough for any glyph's ink.
+        const QRect& box = indicator.boxes.at(i);
+        painter.setClipRect(box.adjusted(-box.height(), -box.height(), box.height(), box.height()));
         cache.draw(painter, indicator.boxes.at(i), indicator.texts.at(i), font, color);
+    }
     painter.restore();
 }
 

@@ -26,10 +26,16 @@ public:
         QLine line;
         QVector<QRect> boxes; // one per text
         QStringList texts;
+        // The pixels it may touch, glyphs that reach past their advance included; set with the
+        // rest by indicator(), asked for at every move and paint.
+        QRegion area;
 
         bool isEmpty() const { return !shown; }
-        // The pixels it may touch, glyphs that reach past their advance included.
-        QRegion region() const;
+        QRegion region() const { return area; }
+        // The line as a rectangle it covers completely at one device pixel per pixel in an
+        // opaque colour: what lies under it need not be painted first. Null when it is drawn
+        // otherwise.
+        QRect solidLine(qreal ratio, const QColor& color) const;
     };
 
     // start and end are plot-relative corners.
@@ -37,7 +43,9 @@ public:
     // The indicator at plot-relative x: the line down the plot, then each text 2 pixels right of
     // it, or left of it where it would reach the plot's right edge, each further one a line higher.
     // Texts are measured and drawn through cache, in the font the chart's layers use.
-    static Indicator indicator(IndicatorTextCache& cache, const QRect& plot, int x, const QStringList& texts);
+    // ratio: device pixels per pixel of what it is drawn on.
+    static Indicator indicator(IndicatorTextCache& cache, const QRect& plot, int x, const QStringList& texts,
+                               qreal ratio);
     static void paintIndicator(QPainter& painter, const Indicator& indicator, const QColor& color,
                                IndicatorTextCache& cache);
     // The band from the point at window index first to the one at last, at the positions the

@@ -1,7 +1,7 @@
 // Cost of the time chart at growing point counts, each figure beside the same operation with
 // the literal polyline through every point (the chart's literal mode) measured in the same run.
 // Prints figures only: a slow or busy machine gives larger figures, never a failure.
-//   bench_chart [largest point count, default 10000000]
+//   bench_chart [largest point count, default 10000000] [smallest, default 10000]
 #include "chartline.h"
 #include "chartpoint.h"
 #include "dmmchart.h"
@@ -97,6 +97,19 @@ void send(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButton button, Q
     QCoreApplication::sendEvent(w, &e);
 }
 
+// Counts the paint events a widget receives: a hover figure means something only if every move
+// was painted within it.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,10 +118,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int largest = argc > 1 ? std::max(10000, QString(argv[1]).toInt()) : 10000000;
+    const int smallest = argc > 2 ? std::max(10000, std::min(largest, QString(argv[2]).toInt())) : 10000;
 
     std::printf("DMMChart %dx%d, platform %s, CPU-time medians\n", kChartSize.width(), kChartSize.height(),
                 qPrintable(QGuiApplication::platformName()));
-    for (int points = 10000; points <= largest; points *= 10) {
+    for (int points = smallest; points <= largest; points *= 10) {
         const int runs = points >= 10000000 ? 7 : points >= 1000000 ? 9 : 21;
         double bytesPerPoint = 0;
         auto chart = makeChart(points, &bytesPerPoint);
@@ -145,34 +159,54 @@ int main(int argc, char** argv)
 
         // Hover onto a new point: the move and the repaint it asks for, delivered as the event
         // loop would (only the regions the indicator leaves and enters, flushed to the screen).
+        // Back and forth between two points: both texts were shown a moment ago. A move draws
+        // nothing of the curves, so more runs cost little at any point count.
+        const int hoverRuns = std::max(runs, 21);
+        PaintCounter counter;
+        chart->installEventFilter(&counter);
+        int moves = 0;
+        int unpainted = 0;
+        auto move = [&](int x) {
+            const int before = counter.paints;
+            send(chart.get(), QEvent::MouseMove, x, 200, Qt::NoButton, Qt::NoButton);
+            QCoreApplication::processEvents();
+            ++moves;
+            unpainted += counter.paints == before;
+        };
         int x = 100;
         auto hover = [&] {
             x = x == 100 ? 600 : 100;
-            send(chart.get(), QEvent::MouseMove, x, 200, Qt::NoButton, Qt::NoButton);
-            QCoreApplication::processEvents();
+            move(x);
         };
-        fast = median(runs, hover);
+        fast = median(hoverRuns, hover);
         chart->setLiteralCurve(true);
         chart->repaint();
-        literal = median(runs, hover);
+        literal = median(hoverRuns, hover);
         chart->setLiteralCurve(false);
         chart->repaint();
-        report("hover to a new point + repaint", points, fast, literal);
+        report("hover to seen point + repaint", points, fast, literal);
 
-        // The same onto a point whose text was not shown lately: laid out and measured anew.
+        // Onto points never shown before (every move lands 37 pixels on, none twice), so each
+        // text is formatted, laid out and measured anew. Forty other points first: the figures
+        // are those of a chart hovered for a moment, with the font's glyphs at each sub-pixel
+        // position already rasterised once, not those of the first moves.
         int step = 0;
         auto hoverUnseen = [&] {
             step = (step + 37) % 600;
-            send(chart.get(), QEvent::MouseMove, 100 + step, 200, Qt::NoButton, Qt::NoButton);
-            QCoreApplication::processEvents();
+            move(100 + step);
         };
-        fast = median(runs, hoverUnseen);
+        for (int i = 0; i < 40; ++i)
+            hoverUnseen();
+        fast = median(hoverRuns, hoverUnseen);
         chart->setLiteralCurve(true);
         chart->repaint();
-        literal = median(runs, hoverUnseen);
+        literal = median(hoverRuns, hoverUnseen);
         chart->setLiteralCurve(false);
         chart->repaint();
-        report("hover to an unseen point", points, fast, literal);
+        chart->removeEventFilter(&counter);
+        report("hover to unseen point + repaint", points, fast, literal);
+        std::printf("   (%d hover moves, %d of them not painted before the time was taken)\n", moves,
+                    unpainted);
 
         // A drag over one hundredth of the plot's width, from following; the click that returns
         // to following is not timed.

@@ -37,6 +37,21 @@ QTimer* indicatorTimer(DMMChart& chart)
     return chart.findChild<QTimer*>(QStringLiteral("tmrIndicator"));
 }
 
+// Notes the region of every paint it receives, so a test can keep a copy of the screen as a window
+// system does: only those regions painted again, the rest left as it was.
+class RegionNotingChart : public DMMChart
+{
+public:
+    QVector<QRegion> regions;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        regions << event->region();
+        DMMChart::paintEvent(event);
+    }
+};
+
 // Zooms the 100-point chart to points 10 .. 49.
 void zoomTo10to49(DMMChart& chart)
 {
@@ -56,6 +71,8 @@ private slots:
     void indexAtX();
     void hoverMovesIndicatorOnlyToNewPoints();
     void indicatorHidesWhenTimerFires();
+    void partialRepaintsShowWhatWholeOnesShow_data();
+    void partialRepaintsShowWhatWholeOnesShow();
     void press_data();
     void press();
     void zoom_data();
@@ -176,6 +193,40 @@ void TestChartInteraction::indicatorHidesWhenTimerFires()
     QVERIFY(chart.isIndicatorVisible());
     QCOMPARE(chart.indicatorIndex(), 21);
     QVERIFY(timer->isActive());
+}
+
+// A move repaints only where the indicator leaves and arrives; the screen must end up as a whole
+// repaint would paint it.
+void TestChartInteraction::partialRepaintsShowWhatWholeOnesShow_data()
+{
+    QTest::addColumn<QVector<int>>("path"); // points hovered in turn; -1 lets the timer hide the indicator
+    QTest::addRow("along the plot") << QVector<int>{10, 50, 51, 12};
+    QTest::addRow("texts flipped left near the right edge") << QVector<int>{95, 99, 60, 98};
+    QTest::addRow("back and forth") << QVector<int>{30, 70, 30, 70};
+    QTest::addRow("hidden by the timer, then shown again") << QVector<int>{40, -1, 41, -1};
+}
+
+void TestChartInteraction::partialRepaintsShowWhatWholeOnesShow()
+{
+    QFETCH(QVector<int>, path);
+    RegionNotingChart chart;
+    QVERIFY(setUp(chart));
+    QImage screen = snapshot(chart);
+    for (const int k : path) {
+        chart.regions.clear();
+        if (k < 0)
+            chart.slotTmrIndicatorTimeout();
+        else
+            moveTo(&chart, at(chart, 7 * k, 100));
+        settle();
+        const QVector<QRegion> painted = chart.regions;
+        QVERIFY(!painted.isEmpty());
+        // Painted again into the kept copy, region by region, with nothing filled first (render
+        // puts the region's top-left corner at the offset).
+        for (const QRegion& region : painted)
+            chart.render(&screen, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        QCOMPARE(screen, snapshot(chart));
+    }
 }
 
 void TestChartInteraction::press_data()

@@ -11,6 +11,8 @@ const int kCellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
 // the machines we measure), so the interval grows with them past the configured one: one more
 // millisecond per this many rows, 250 ms at a million.
 constexpr int kRowsPerIntervalMs = 4000;
+// The most it grows to: a row still shows within a second in a session of days.
+constexpr int kMaxGrownIntervalMs = 1000;
 } // namespace
 
 RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent)
@@ -108,7 +110,8 @@ int RecordTableModel::currentInterval() const
 {
     if (m_announceIntervalMs <= 0)
         return 0;
-    return std::max(m_announceIntervalMs, int(records.size() / kRowsPerIntervalMs));
+    const int grown = int(std::min<qint64>(records.size() / kRowsPerIntervalMs, kMaxGrownIntervalMs));
+    return std::max(m_announceIntervalMs, grown);
 }
 
 void RecordTableModel::setAnnounceInterval(int ms)

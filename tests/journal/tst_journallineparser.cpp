@@ -74,7 +74,7 @@ bool general(const QByteArray& bytes, JournalEntry* entry)
 
 QString timeSeen(const QDateTime& t)
 {
-    return QStringLiteral("%1 spec %2 offset %3 %4")
+    return QStringLiteral("%1 timeSpec %2 offset %3 %4")
         .arg(t.isValid() ? t.toMSecsSinceEpoch() : -1)
         .arg(t.timeSpec())
         .arg(t.isValid() ? t.offsetFromUtc() : 0)
@@ -82,7 +82,7 @@ QString timeSeen(const QDateTime& t)
 }
 
 // Every difference between two entries: each field a record has, nullness of its texts, the
-// spec and offset of its times, the sign of its numbers.
+// Qt::TimeSpec and offset of its times, the sign of its numbers.
 QStringList differences(const JournalEntry& a, const JournalEntry& b)
 {
     QStringList out;

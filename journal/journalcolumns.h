@@ -35,14 +35,14 @@ enum Column
 // Each column with its header name and the longest text its format allows: the tester's own
 // texts are a few characters, a time about 30, a base-unit number about 30 digits. A longer
 // field is not a journal line.
-struct Spec
+struct ColumnSpec
 {
     Column column;
     const char* name;
     int maxLength;
 };
 
-constexpr Spec kSpecs[] = {
+constexpr ColumnSpec kColumnSpecs[] = {
     {kEntry, "entry", 6},
     {kKind, "kind", 10},
     {kOrigin, "origin", 6},
@@ -70,14 +70,14 @@ constexpr Spec kSpecs[] = {
 
 constexpr bool columnsInOrder()
 {
-    if (sizeof(kSpecs) / sizeof(kSpecs[0]) != kColumnCount)
+    if (sizeof(kColumnSpecs) / sizeof(kColumnSpecs[0]) != kColumnCount)
         return false;
     for (int i = 0; i < kColumnCount; ++i) {
-        if (kSpecs[i].column != i)
+        if (kColumnSpecs[i].column != i)
             return false;
     }
     return true;
 }
-static_assert(columnsInOrder(), "kSpecs lists every column once, in the order of Column");
+static_assert(columnsInOrder(), "kColumnSpecs lists every column once, in the order of Column");
 
 } // namespace JournalColumns

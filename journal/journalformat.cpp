@@ -210,7 +210,7 @@ bool fieldsFit(const QStringList& f)
 {
     if (f.size() != kColumnCount)
         return false;
-    for (const Spec& c : kSpecs) {
+    for (const ColumnSpec& c : kColumnSpecs) {
         if (f[c.column].size() > c.maxLength)
             return false;
     }
@@ -413,7 +413,7 @@ const QStringList& JournalFormat::columns()
 {
     static const QStringList names = [] {
         QStringList list;
-        for (const Spec& c : kSpecs)
+        for (const ColumnSpec& c : kColumnSpecs)
             list << QLatin1String(c.name);
         return list;
     }();

@@ -499,7 +499,7 @@ bool JournalLineParser::parse(const char* line, int size, JournalEntry* entry)
     if ((wide & (1u << kCurrentUnit)) && !is(f[kCurrentUnit], "\xC2\xB5"
                                                               "A"))
         return false;
-    for (const Spec& c : kSpecs) {
+    for (const ColumnSpec& c : kColumnSpecs) {
         if (!(wide & (1u << c.column)) && f[c.column].n > c.maxLength)
             return false;
     }

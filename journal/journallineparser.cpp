@@ -70,6 +70,18 @@ struct Field
     int n;
 };
 
+// The field without the blanks around it.
+Field withoutBlanks(Field f)
+{
+    while (f.n > 0 && *f.s == ' ') {
+        ++f.s;
+        --f.n;
+    }
+    while (f.n > 0 && f.s[f.n - 1] == ' ')
+        --f.n;
+    return f;
+}
+
 template <int N> bool is(const Field& f, const char (&literal)[N])
 {
     return f.n == N - 1 && std::memcmp(f.s, literal, N - 1) == 0;
@@ -124,14 +136,9 @@ struct Shown
 bool shownNumber(const Field& f, Shown* shown)
 {
     *shown = Shown();
-    const char* t = f.s;
-    int n = f.n;
-    while (n > 0 && *t == ' ') {
-        ++t;
-        --n;
-    }
-    while (n > 0 && t[n - 1] == ' ')
-        --n;
+    const Field b = withoutBlanks(f);
+    const char* t = b.s;
+    const int n = b.n;
     const bool negative = n > 0 && t[0] == '-';
     const int start = n > 0 && (t[0] == '+' || t[0] == '-') ? 1 : 0;
     int at = start;
@@ -189,14 +196,9 @@ bool shownNumber(const Field& f, Shown* shown)
 // conversion make it: the decimal rounded once. Plain decimals only; false for any other form.
 bool columnNumber(const Field& f, int shift, double* value)
 {
-    const char* t = f.s;
-    int n = f.n;
-    while (n > 0 && *t == ' ') {
-        ++t;
-        --n;
-    }
-    while (n > 0 && t[n - 1] == ' ')
-        --n;
+    const Field b = withoutBlanks(f);
+    const char* t = b.s;
+    const int n = b.n;
     const bool negative = n > 0 && t[0] == '-';
     int at = n > 0 && (t[0] == '+' || t[0] == '-') ? 1 : 0;
     char digitText[kMaxColumnText];

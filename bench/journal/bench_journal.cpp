@@ -1,17 +1,17 @@
 // Cost of the session journal on the GUI thread per record, of reading a session of a million
 // records back (line by line the general way, and the reader with its fast way for the common
 // line), and of reopening it in the real window. Prints figures only; never fails.
+#include "benchprobe.h"
+#include "benchrecords.h"
 #include "csvline.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "dmmdata.h"
 #include "fakehidbridge.h"
-#include "framebuilder.h"
 #include "journalentry.h"
 #include "journalformat.h"
 #include "journalreader.h"
 #include "localtimecache.h"
-#include "mydmm.h"
 #include "sessionjournal.h"
 #include "widget.h"
 
@@ -24,37 +24,9 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-long peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-// A live insulation reading with every indicator on: the longest line a record makes.
-std::unique_ptr<DmmData> liveRecord(int n)
-{
-    FrameBuilder::LiveFrame f;
-    f.voltageCode = 2;
-    f.presetVoltage = 1000;
-    f.outputVoltage = "01012";
-    f.reading = QString::number(1000 + n % 9000).rightJustified(4, '0');
-    f.range = quint8(n % 3);
-    f.measureTime = QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9)).addSecs(n);
-    f.store = {1, {0, 4, 2}};
-    f.timing = {1, {5, 7}};
-    f.compare = {1, {1, 0, 0, 1, 1}};
-    f.absorptionRatio = 125;
-    f.polarizationIndex = 210;
-    f.currentUnit = 1;
-    f.current = "01.25";
-    return std::unique_ptr<DmmData>(MyDmm::decodeLive(FrameBuilder::live(f)));
-}
 
 void perRecordCost(const QString& dir)
 {
@@ -62,7 +34,7 @@ void perRecordCost(const QString& dir)
     constexpr int kBatches = 200;
     std::vector<std::unique_ptr<DmmData>> records;
     for (int i = 0; i < kBatch; ++i)
-        records.push_back(liveRecord(i));
+        records.push_back(BenchRecords::liveRecord(i));
 
     SessionJournal journal;
     journal.setDirectory(dir);
@@ -99,7 +71,7 @@ void perRecordCost(const QString& dir)
 void conversionCost()
 {
     constexpr int kCount = 20000;
-    const std::unique_ptr<DmmData> d = liveRecord(7);
+    const std::unique_ptr<DmmData> d = BenchRecords::liveRecord(7);
     QElapsedTimer timer;
     qint64 sink = 0;
     timer.start();
@@ -187,7 +159,7 @@ void reopenSession(const QString& dir, int kRecords, bool window)
     {
         std::vector<std::unique_ptr<DmmData>> records;
         for (int i = 0; i < 1000; ++i)
-            records.push_back(liveRecord(i));
+            records.push_back(BenchRecords::liveRecord(i));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(JournalFormat::headerLine());
@@ -211,7 +183,7 @@ void reopenSession(const QString& dir, int kRecords, bool window)
     w.setJournalDirectory(dir + QStringLiteral("/sessions"));
     w.show();
     QTest::qWaitForWindowExposed(&w);
-    const long before = peakMegabytes();
+    const long before = BenchProbe::peakMegabytes();
     QElapsedTimer timer;
     timer.start();
     w.openSession(path);
@@ -220,7 +192,7 @@ void reopenSession(const QString& dir, int kRecords, bool window)
     const double painted = timer.nsecsElapsed() / 1e9;
     std::printf("reopen %d records: %.1f s to the tables and charts, %.1f s with the first repaint; "
                 "peak memory %ld MB (%ld MB before)\n",
-                w.resistanceRecords()->rowCount(), loaded, painted, peakMegabytes(), before);
+                w.resistanceRecords()->rowCount(), loaded, painted, BenchProbe::peakMegabytes(), before);
 }
 
 } // namespace

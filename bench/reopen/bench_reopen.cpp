@@ -7,15 +7,15 @@
 // --records-only reads the file keeping its records and tells the heap they hold, without a
 // window: what the records cost before the tables, charts and tests add theirs;
 // --tests-window has the insulation tests window open while the session loads.
+#include "benchprobe.h"
+#include "benchrecords.h"
 #include "datamodel.h"
 #include "datamodelvolt.h"
 #include "dmmdata.h"
 #include "fakehidbridge.h"
-#include "framebuilder.h"
 #include "journalentry.h"
 #include "journalformat.h"
 #include "journalreader.h"
-#include "mydmm.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -28,17 +28,9 @@
 #include <ctime>
 #include <malloc.h>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-long peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 // Bytes the heap has handed out and not taken back.
 double heapMegabytes()
@@ -54,26 +46,6 @@ double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// A live insulation reading with every indicator on: the longest line a record makes.
-std::unique_ptr<DmmData> liveRecord(int n)
-{
-    FrameBuilder::LiveFrame f;
-    f.voltageCode = 2;
-    f.presetVoltage = 1000;
-    f.outputVoltage = "01012";
-    f.reading = QString::number(1000 + n % 9000).rightJustified(4, '0');
-    f.range = quint8(n % 3);
-    f.measureTime = QDateTime(QDate(2024, 4, 1), QTime(13, 5, 9));
-    f.store = {1, {0, 4, 2}};
-    f.timing = {1, {5, 7}};
-    f.compare = {1, {1, 0, 0, 1, 1}};
-    f.absorptionRatio = 125;
-    f.polarizationIndex = 210;
-    f.currentUnit = 1;
-    f.current = "01.25";
-    return std::unique_ptr<DmmData>(MyDmm::decodeLive(FrameBuilder::live(f)));
-}
-
 // A reading every 250 ms and the tester's clock in seconds, as a day-long drying run writes
 // them: no two lines alike. Lines are made from a thousand decoded readings with their times
 // replaced, which is much faster than formatting a million records.
@@ -81,7 +53,7 @@ void writeSession(const QString& path, int records)
 {
     std::vector<QList<QByteArray>> templates;
     for (int i = 0; i < 1000; ++i)
-        templates.push_back(JournalFormat::recordLine(*liveRecord(i)).split(','));
+        templates.push_back(JournalFormat::recordLine(*BenchRecords::liveRecord(i)).split(','));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
@@ -142,7 +114,7 @@ void recordsOnly(const QString& path)
     }
     std::printf("%zu records read and kept: %.0f B of heap each (sizeof(DmmData) %zu), peak memory %ld MB\n",
                 kept.size(), (heapMegabytes() - before) * 1e6 / qMax<size_t>(kept.size(), 1), sizeof(DmmData),
-                peakMegabytes());
+                BenchProbe::peakMegabytes());
 }
 
 } // namespace
@@ -202,7 +174,7 @@ int main(int argc, char* argv[])
         ++ticks;
     });
 
-    const long before = peakMegabytes();
+    const long before = BenchProbe::peakMegabytes();
     const double heapBefore = heapMegabytes();
     const double cpu = cpuSeconds();
     const double guiCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -233,7 +205,7 @@ int main(int argc, char* argv[])
                 guiCpuUsed);
     std::printf("memory: peak %ld MB (%ld MB before); the loaded session keeps %.0f MB of heap, %.0f B "
                 "per record\n",
-                peakMegabytes(), before, heapKept, rows > 0 ? heapKept * 1e6 / rows : 0.0);
+                BenchProbe::peakMegabytes(), before, heapKept, rows > 0 ? heapKept * 1e6 / rows : 0.0);
     std::printf("GUI thread: longest gap between 10 ms ticks %lld ms, at most %.0f ms of its own CPU "
                 "time between two ticks (%s), %d ticks\n",
                 longestGapMs, longestBusyMs,

@@ -4,6 +4,7 @@
 // kill tests.
 #include "historydatabase.h"
 #include "historyschema.h"
+#include "historytestengine.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -157,18 +158,14 @@ private:
 void TstHistory::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    if (qgetenv("KX_HISTORY_ENGINE") == "postgresql") {
-        m_engine = Engine::PostgreSQL;
-        m_pgUrl = QString::fromLocal8Bit(qgetenv("KX_TEST_PG"));
-        if (m_pgUrl.isEmpty()) {
-            if (qEnvironmentVariableIsSet("KX_TEST_PG_REQUIRED"))
-                QFAIL("KX_TEST_PG_REQUIRED is set but KX_TEST_PG names no server");
-            QSKIP("No PostgreSQL server: set KX_TEST_PG=postgresql://user@/db?host=/socket/dir&port=N "
-                  "(scripts/test.sh starts one)");
-        }
-    }
-    QVERIFY2(QSqlDatabase::isDriverAvailable(m_engine == Engine::SQLite ? "QSQLITE" : "QPSQL"),
-             "Qt SQL driver missing (libqt5sql5-sqlite / libqt5sql5-psql)");
+    const HistoryTestEngine engine = HistoryTestEngine::fromEnvironment();
+    if (!engine.failure.isEmpty())
+        QFAIL(qPrintable(engine.failure));
+    if (!engine.skip.isEmpty())
+        QSKIP(qPrintable(engine.skip));
+    m_engine = engine.postgres ? Engine::PostgreSQL : Engine::SQLite;
+    m_pgUrl = engine.url;
+    QVERIFY2(engine.driverAvailable(), "Qt SQL driver missing (libqt5sql5-sqlite / libqt5sql5-psql)");
 }
 
 void TstHistory::init()

@@ -2,7 +2,7 @@
 
 #include "dmmdata.h"
 #include "journalentry.h"
-#include "threadedjournalreader.h"
+#include "threadedjournalitems.h"
 
 #include <QtMath>
 #include <cmath>
@@ -32,8 +32,8 @@ int timerSeconds(const DmmParam& timing)
     return 60 * timing.values.at(0).toInt() + timing.values.at(1).toInt();
 }
 
-// Ohms of an in-range reading; false when the reading is no number.
-bool ohms(const DmmData& r, double* value)
+// Ohms of an in-range reading; false when the reading is no number. text: its value text.
+bool ohms(const DmmData& r, const QString& text, double* value)
 {
     static const double kScale[] = {1e6, 1e9, 1e12};
     const int unit = r.unitIndex();
@@ -42,7 +42,7 @@ bool ohms(const DmmData& r, double* value)
     if (r.value() == 0.0) {
         // 0 is also what a text that is no number converts to.
         bool ok = false;
-        r.valueText().trimmed().toDouble(&ok);
+        text.trimmed().toDouble(&ok);
         if (!ok)
             return false;
     }
@@ -52,52 +52,121 @@ bool ohms(const DmmData& r, double* value)
 
 } // namespace
 
+TestFinder::Reading::Time TestFinder::Reading::Time::of(const QDateTime& time)
+{
+    Time t;
+    t.valid = time.isValid();
+    if (!t.valid)
+        return t;
+    t.ms = time.toMSecsSinceEpoch();
+    const Qt::TimeSpec spec = time.timeSpec();
+    t.atOffset = spec == Qt::OffsetFromUTC || spec == Qt::UTC;
+    if (t.atOffset)
+        t.offset = time.offsetFromUtc();
+    else
+        t.kept = time;
+    return t;
+}
+
+QDateTime TestFinder::Reading::Time::toDateTime() const
+{
+    if (!atOffset)
+        return kept;
+    // An offset of 0 makes a time in UTC, as it was.
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
+void TestFinder::Reading::Time::assignTo(QDateTime* time) const
+{
+    // A running test's end moves with every reading: its time is changed, not made again.
+    if (atOffset && time->isValid()) {
+        const Qt::TimeSpec spec = time->timeSpec();
+        if ((spec == Qt::OffsetFromUTC || spec == Qt::UTC) && time->offsetFromUtc() == offset) {
+            time->setMSecsSinceEpoch(ms);
+            return;
+        }
+    }
+    *time = toDateTime();
+}
+
+TestFinder::Reading TestFinder::reading(const DmmData& record)
+{
+    return reading(record, record.receiveTime());
+}
+
+TestFinder::Reading TestFinder::reading(const DmmData& record, const QDateTime& receiveTime)
+{
+    Reading r;
+    r.receive = Reading::Time::of(receiveTime);
+    r.measure = Reading::Time::of(record.measureTime());
+    r.mode = record.mode();
+    r.dataType = record.dataType();
+    r.recall = record.load().enabled;
+    r.loadLocation = location(record.load());
+    r.storeLocation = location(record.store());
+    r.timer = timerSeconds(record.timing());
+    r.outputVoltage = record.outputVoltage();
+    r.presetVoltage = record.presetVoltage();
+    r.testerDar = quint16(qBound(0, record.absorptionRatio(), 65535));
+    r.testerPi = quint16(qBound(0, record.polarizationIndex(), 65535));
+    r.overRange = record.overload() != 0;
+    const QString text = record.valueText();
+    r.blank = !record.isValid() || text == kBlank;
+    r.number = ohms(record, text, &r.ohms);
+    return r;
+}
+
 TestFinder::TestFinder(QObject* parent) : QObject(parent) {}
 
 void TestFinder::addRecord(const DmmData& record)
 {
-    addRecord(record, record.receiveTime());
+    addReading(reading(record));
 }
 
 void TestFinder::addRecord(const DmmData& record, const QDateTime& receiveTime)
 {
+    addReading(reading(record, receiveTime));
+}
+
+void TestFinder::addReading(const Reading& record)
+{
     if (m_expected > 0)
         --m_expected;
     // A record without a time keeps the clock where it was.
-    const qint64 ms = receiveTime.isValid() ? receiveTime.toMSecsSinceEpoch() : m_lastMs;
-    if (record.mode() != 0) {
+    const qint64 ms = record.receive.valid ? record.receive.ms : m_lastMs;
+    if (record.mode != 0) {
         endCurrent(InsulationTest::End::KindChanged);
         m_previousTimer = -1;
         return;
     }
-    if (record.dataType() == 0) {
-        addStored(record, ms, receiveTime);
+    if (record.dataType == 0) {
+        addStored(record, ms);
         return;
     }
-    if (record.load().enabled) {
+    if (record.recall) {
         endCurrent(InsulationTest::End::Recall);
-        m_recallLocation = location(record.load());
+        m_recallLocation = record.loadLocation;
         m_previousTimer = -1;
         return;
     }
 
-    const bool blank = !record.isValid() || record.valueText() == kBlank;
-    const int timer = timerSeconds(record.timing());
+    const bool blank = record.blank;
+    const int timer = record.timer;
     const bool counting = timer >= 0 && m_previousTimer >= 0 && timer > m_previousTimer;
-    const bool on = !blank && (record.outputVoltage() > 0 || counting);
+    const bool on = !blank && (record.outputVoltage > 0 || counting);
 
     if (m_current >= 0) {
         InsulationTest& test = m_tests[m_current];
         if (blank) {
             endCurrent(InsulationTest::End::Blank);
-        } else if (record.presetVoltage() != test.presetVoltage) {
+        } else if (record.presetVoltage != test.presetVoltage) {
             endCurrent(InsulationTest::End::PresetChanged);
         } else if (timer >= 0 && m_previousTimer >= 0 && timer < m_previousTimer) {
             endCurrent(InsulationTest::End::TimerReset);
         } else if (!on) {
             endCurrent(InsulationTest::End::OutputOff);
         } else {
-            append(test, record, ms, timer, receiveTime);
+            append(test, record, ms);
             m_previousTimer = timer;
             m_lastMs = ms;
             emit testUpdated(m_current);
@@ -110,14 +179,14 @@ void TestFinder::addRecord(const DmmData& record, const QDateTime& receiveTime)
         return;
 
     InsulationTest test;
-    test.presetVoltage = record.presetVoltage();
-    test.startTime = receiveTime.isValid() ? receiveTime : QDateTime::fromMSecsSinceEpoch(ms);
-    test.measureTime = record.measureTime();
+    test.presetVoltage = record.presetVoltage;
+    test.startTime = record.receive.valid ? record.receive.toDateTime() : QDateTime::fromMSecsSinceEpoch(ms);
+    test.measureTime = record.measure.toDateTime();
     test.endTime = test.startTime;
     test.timed = timer >= 0;
     m_startMs = ms;
     m_anchorTimer = -1;
-    append(test, record, ms, timer, receiveTime);
+    append(test, record, ms);
     if (test.samples.isEmpty())
         return; // a reading that is no number starts nothing
     test.samples.reserve(kReservedSamples);
@@ -126,16 +195,18 @@ void TestFinder::addRecord(const DmmData& record, const QDateTime& receiveTime)
     emit testStarted(m_current);
 }
 
-void TestFinder::append(InsulationTest& test, const DmmData& record, qint64 ms, int timer,
-                        const QDateTime& receiveTime)
+void TestFinder::append(InsulationTest& test, const Reading& record, qint64 ms)
 {
     InsulationTest::Sample s;
-    s.overRange = record.overload() != 0;
+    s.overRange = record.overRange;
     if (s.overRange)
         s.ohms = std::numeric_limits<double>::quiet_NaN();
-    else if (!ohms(record, &s.ohms))
+    else if (record.number)
+        s.ohms = record.ohms;
+    else
         return;
 
+    const int timer = record.timer;
     const double last = test.samples.isEmpty() ? 0.0 : test.samples.last().seconds;
     if (timer >= 0) {
         if (timer != m_anchorTimer) {
@@ -151,9 +222,9 @@ void TestFinder::append(InsulationTest& test, const DmmData& record, qint64 ms, 
     }
     s.seconds = qMax(s.seconds, last);
     s.receiveMs = ms;
-    s.outputVoltage = record.outputVoltage();
-    s.testerDar = quint16(qBound(0, record.absorptionRatio(), 65535));
-    s.testerPi = quint16(qBound(0, record.polarizationIndex(), 65535));
+    s.outputVoltage = record.outputVoltage;
+    s.testerDar = record.testerDar;
+    s.testerPi = record.testerPi;
     // Beyond the room every test starts with, the test is a long one: it is given room for the
     // rest of the stream (a test that ends early gives back what it did not use), and an eighth
     // more, so that a count a little short does not make it copy everything again at the end.
@@ -163,32 +234,33 @@ void TestFinder::append(InsulationTest& test, const DmmData& record, qint64 ms, 
         test.samples.reserve(int(qMin<qint64>(needed + needed / 8, std::numeric_limits<int>::max())));
     }
     test.samples.append(s);
-    if (receiveTime.isValid())
-        test.endTime = receiveTime;
-    const int stored = location(record.store());
-    if (stored >= 0)
-        test.memoryLocation = stored;
+    if (record.receive.valid)
+        record.receive.assignTo(&test.endTime);
+    if (record.storeLocation >= 0)
+        test.memoryLocation = record.storeLocation;
 }
 
-void TestFinder::addStored(const DmmData& record, qint64 ms, const QDateTime& receiveTime)
+void TestFinder::addStored(const Reading& record, qint64 ms)
 {
     InsulationTest test;
     test.origin = InsulationTest::Origin::Stored;
     test.end = InsulationTest::End::Single;
-    test.startTime = receiveTime.isValid() ? receiveTime : QDateTime::fromMSecsSinceEpoch(ms);
+    test.startTime = record.receive.valid ? record.receive.toDateTime() : QDateTime::fromMSecsSinceEpoch(ms);
     test.endTime = test.startTime;
-    test.measureTime = record.measureTime();
+    test.measureTime = record.measure.toDateTime();
     test.memoryLocation = m_recallLocation;
     m_recallLocation = -1;
     InsulationTest::Sample s;
-    s.overRange = record.overload() != 0;
+    s.overRange = record.overRange;
     if (s.overRange)
         s.ohms = std::numeric_limits<double>::quiet_NaN();
-    else if (record.valueText() == kBlank || !record.isValid() || !ohms(record, &s.ohms))
+    else if (record.blank || !record.number)
         return;
+    else
+        s.ohms = record.ohms;
     s.receiveMs = ms;
-    s.testerDar = quint16(qBound(0, record.absorptionRatio(), 65535));
-    s.testerPi = quint16(qBound(0, record.polarizationIndex(), 65535));
+    s.testerDar = record.testerDar;
+    s.testerPi = record.testerPi;
     test.samples.append(s);
     m_tests.append(test);
     const int index = m_tests.size() - 1;
@@ -255,13 +327,29 @@ void TestFinder::restoreFrom(const TestFinder& other)
 
 bool TestFinder::readJournal(QIODevice* device, int* entries, int* skipped)
 {
-    // The lines are parsed on a second thread while the tests are found on this one.
-    ThreadedJournalReader reader(device);
-    while (const JournalEntry* entry = reader.next()) {
-        if (entry->type == JournalEntry::Type::Delete)
-            cleared(entry->mode);
-        else if (entry->record)
-            addRecord(*entry->record);
+    // The lines are parsed on a second thread while the tests are found on this one. What
+    // crosses between them is what the finder takes of each record, made on the reading thread.
+    struct Item
+    {
+        JournalEntry::Type type = JournalEntry::Type::Record;
+        int mode = 0;
+        bool record = false;
+        Reading reading;
+    };
+    ThreadedJournalItems<Item> reader(device, [](JournalEntry& entry) {
+        Item item;
+        item.type = entry.type;
+        item.mode = entry.mode;
+        item.record = entry.record != nullptr;
+        if (item.record)
+            item.reading = reading(*entry.record);
+        return item;
+    });
+    while (const Item* item = reader.next()) {
+        if (item->type == JournalEntry::Type::Delete)
+            cleared(item->mode);
+        else if (item->record)
+            addReading(item->reading);
     }
     finish();
     if (entries)

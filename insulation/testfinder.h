@@ -2,6 +2,7 @@
 
 #include "insulationtest.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QVector>
 
@@ -30,11 +31,54 @@ class TestFinder : public QObject
 {
     Q_OBJECT
 public:
+    // What the finder takes of a record: a few numbers, quick to copy and to hand from one
+    // thread to another, where a record is a few hundred bytes in several blocks of the heap.
+    struct Reading
+    {
+        // A time as numbers when it is at a fixed offset from UTC (as journals write them), so
+        // that it is rebuilt where it is needed instead of shared between threads; any other
+        // time is kept as it is.
+        struct Time
+        {
+            qint64 ms = 0; // since the epoch
+            int offset = 0;
+            bool valid = false;
+            bool atOffset = false;
+            QDateTime kept; // when not at an offset
+
+            static Time of(const QDateTime& time);
+            QDateTime toDateTime() const;
+            // Sets *time to this time, in place when it is at the same offset already.
+            void assignTo(QDateTime* time) const;
+        };
+
+        Time receive;
+        Time measure;
+        double ohms = 0.0; // when number
+        int mode = 0;
+        int dataType = 1;
+        int timer = -1; // timer seconds, -1 when the frame does not show the timer
+        int outputVoltage = 0;
+        int presetVoltage = 0;
+        int storeLocation = -1; // -1 none
+        int loadLocation = -1;  // -1 none, also when the recall indicator shows no location
+        quint16 testerDar = 0;
+        quint16 testerPi = 0;
+        bool recall = false; // the recall indicator is on
+        bool blank = false;  // no reading on the display
+        bool overRange = false;
+        bool number = false; // an in-range reading that is a number, in ohms
+    };
+    // The receive time is the record's own unless given.
+    static Reading reading(const DmmData& record);
+    static Reading reading(const DmmData& record, const QDateTime& receiveTime);
+
     explicit TestFinder(QObject* parent = nullptr);
 
     // The receive time is the record's own unless given.
     void addRecord(const DmmData& record);
     void addRecord(const DmmData& record, const QDateTime& receiveTime);
+    void addReading(const Reading& reading);
     void linkClosed();
     // mode: the kind whose records were deleted; only 0 (resistance) ends a test.
     void cleared(int mode = 0);
@@ -64,9 +108,8 @@ signals:
 
 private:
     void endCurrent(InsulationTest::End why);
-    void addStored(const DmmData& record, qint64 receiveMs, const QDateTime& receiveTime);
-    void append(InsulationTest& test, const DmmData& record, qint64 receiveMs, int timer,
-                const QDateTime& receiveTime);
+    void addStored(const Reading& reading, qint64 receiveMs);
+    void append(InsulationTest& test, const Reading& reading, qint64 receiveMs);
 
     QVector<InsulationTest> m_tests;
     int m_current = -1;

@@ -4,6 +4,9 @@
 // memory) and of both together, then the marks and ratios of every test; never fails. Beside
 // each wall time, the CPU time of the whole process (both threads when reading and finding
 // overlap): on a shared machine the wall time tells the load as much as the code.
+//   bench_testfinder [--records N] [--file PATH] [--only read|finder|both]
+// --file keeps the journal there and reuses it on the next run; --only runs one of the three
+// (for profiling one path).
 #include "dmmdata.h"
 #include "journalentry.h"
 #include "journalformat.h"
@@ -69,15 +72,19 @@ double cpuMs()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int at = app.arguments().indexOf(QStringLiteral("--records"));
-    const long long records =
-        at > 0 && at + 1 < app.arguments().size() ? app.arguments().at(at + 1).toLongLong() : 1000000;
+    const QStringList args = app.arguments();
+    const auto option = [&](const char* name, const QString& otherwise) {
+        const int at = args.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : otherwise;
+    };
+    const long long records = option("--records", QStringLiteral("1000000")).toLongLong();
+    const QString only = option("--only", QString());
     // As a journal gives them back: at the written offset.
     const QDateTime base(QDate(2024, 4, 1), QTime(8, 0, 0), Qt::OffsetFromUTC, 7200);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("million.csv"));
-    {
+    const QString path = option("--file", dir.filePath(QStringLiteral("million.csv")));
+    if (!QFile::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return 1;
@@ -97,7 +104,7 @@ int main(int argc, char* argv[])
     }
 
     QElapsedTimer timer;
-    {
+    if (only.isEmpty() || only == QLatin1String("read")) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         timer.start();
@@ -111,7 +118,7 @@ int main(int argc, char* argv[])
                     double(timer.elapsed()), cpuMs() - cpu, timer.nsecsElapsed() / 1e3 / qMax(1LL, n));
     }
 
-    {
+    if (only.isEmpty() || only == QLatin1String("finder")) {
         // The finder alone, fed records already in memory as the window feeds it live: made a
         // batch at a time outside the clock, so that neither making them nor reading the clock
         // for every record is counted.
@@ -134,7 +141,7 @@ int main(int argc, char* argv[])
                     finder.tests().size(), ns / 1e6, double(ns) / records);
     }
 
-    {
+    if (only.isEmpty() || only == QLatin1String("both")) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         timer.start();

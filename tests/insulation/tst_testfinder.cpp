@@ -1,10 +1,13 @@
 // The test finder on streams of records: where tests start and end, their elapsed times, the
 // stored results between them and the step-voltage series.
+#include "journalentry.h"
+#include "journalreader.h"
 #include "stepvoltageseries.h"
 #include "testfinder.h"
 #include "teststream.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +70,8 @@ private slots:
     void streams_data();
     void streams();
     void sameTestsFromJournal();
+    void journalGivesWhatItsRecordsGive_data();
+    void journalGivesWhatItsRecordsGive();
     void signalsFollowTheTest();
     void linkClosedAndClearedEndTheTest();
     void endedTestsKeepNoSpareRoom();
@@ -234,6 +239,110 @@ void TestTestFinder::sameTestsFromJournal()
     QVERIFY(junk.open(QIODevice::ReadOnly));
     TestFinder none;
     QVERIFY(!none.readJournal(&junk));
+}
+
+// The finder reading a journal takes a few numbers of each record on the reading thread:
+// every time of the tests must come out as the records themselves carry it, at whatever
+// offset the journal wrote, and every sample as feeding the records gives it.
+void TestTestFinder::journalGivesWhatItsRecordsGive_data()
+{
+    QTest::addColumn<QString>("offset"); // put in place of every time's offset; "keep" leaves it
+    QTest::newRow("as written") << QStringLiteral("keep");
+    QTest::newRow("east") << QStringLiteral("+02:00");
+    QTest::newRow("west, half hour") << QStringLiteral("-05:30");
+    QTest::newRow("at UTC") << QStringLiteral("+00:00");
+    QTest::newRow("Z") << QStringLiteral("Z");
+    QTest::newRow("no offset: local time") << QString();
+}
+
+void TestTestFinder::journalGivesWhatItsRecordsGive()
+{
+    QFETCH(QString, offset);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("session.csv"));
+    QVERIFY(TestStream::writeJournal(TestStream::scenario(QStringLiteral("mixed"), 20.0), path));
+    if (offset != QLatin1String("keep")) {
+        QFile in(path);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(in.readAll());
+        in.close();
+        text.replace(
+            QRegularExpression(QStringLiteral("(T\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d)[+-]\\d\\d:\\d\\d")),
+            QStringLiteral("\\1") + offset);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.toUtf8());
+    }
+
+    // The records as the plain reader gives them, fed one by one, and their times by receive
+    // time.
+    TestFinder fed;
+    struct Times
+    {
+        QDateTime receive;
+        QDateTime measure;
+    };
+    QHash<qint64, Times> times;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        JournalReader reader(&file);
+        JournalEntry entry;
+        while (reader.next(&entry)) {
+            if (entry.type == JournalEntry::Type::Delete) {
+                fed.cleared(entry.mode);
+            } else {
+                fed.addRecord(*entry.record);
+                const QDateTime receive = entry.record->receiveTime();
+                QVERIFY(!times.contains(receive.toMSecsSinceEpoch()));
+                times.insert(receive.toMSecsSinceEpoch(), {receive, entry.record->measureTime()});
+            }
+            entry = JournalEntry();
+        }
+        fed.finish();
+    }
+    TestFinder read;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(read.readJournal(&file));
+
+    QCOMPARE(read.tests().size(), fed.tests().size());
+    QCOMPARE(fed.tests().size(), 3 + 12);
+    const auto sameTime = [](const QDateTime& a, const QDateTime& b) {
+        return a == b && a.isValid() == b.isValid() && a.timeSpec() == b.timeSpec() &&
+               a.offsetFromUtc() == b.offsetFromUtc() &&
+               a.toString(Qt::ISODateWithMs) == b.toString(Qt::ISODateWithMs);
+    };
+    for (int i = 0; i < fed.tests().size(); ++i) {
+        const InsulationTest& a = fed.tests().at(i);
+        const InsulationTest& b = read.tests().at(i);
+        QCOMPARE(describe(b), describe(a));
+        QCOMPARE(b.presetVoltage, a.presetVoltage);
+        QCOMPARE(b.timed, a.timed);
+        QCOMPARE(b.samples.size(), a.samples.size());
+        for (int k = 0; k < a.samples.size(); ++k) {
+            const InsulationTest::Sample& x = a.samples.at(k);
+            const InsulationTest::Sample& y = b.samples.at(k);
+            QCOMPARE(y.seconds, x.seconds);
+            QCOMPARE(y.overRange, x.overRange);
+            if (!x.overRange)
+                QCOMPARE(y.ohms, x.ohms);
+            QCOMPARE(y.receiveMs, x.receiveMs);
+            QCOMPARE(y.outputVoltage, x.outputVoltage);
+            QCOMPARE(y.testerDar, x.testerDar);
+            QCOMPARE(y.testerPi, x.testerPi);
+        }
+        // A test runs from its first reading's receive time to its last one's.
+        for (const InsulationTest* t : {&a, &b}) {
+            const Times first = times.value(t->samples.first().receiveMs);
+            const Times last = times.value(t->samples.last().receiveMs);
+            QVERIFY2(sameTime(t->startTime, first.receive),
+                     qPrintable(t->startTime.toString(Qt::ISODateWithMs)));
+            QVERIFY2(sameTime(t->endTime, last.receive), qPrintable(t->endTime.toString(Qt::ISODateWithMs)));
+            QVERIFY2(sameTime(t->measureTime, first.measure),
+                     qPrintable(t->measureTime.toString(Qt::ISODateWithMs)));
+        }
+    }
 }
 
 void TestTestFinder::signalsFollowTheTest()

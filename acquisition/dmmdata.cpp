@@ -1,15 +1,39 @@
 #include "dmmdata.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 // Registered once per process so the pointer can travel in queued signals and QVariants.
 const int kDmmDataPtrTypeId = qRegisterMetaType<DmmData*>("DmmData*");
 } // namespace
 
-DmmData::DmmData(QObject* parent) : QObject(parent)
+DmmData::DmmData(QObject* parent) : QObject(parent), m_valid(true), m_dc(true), m_negative(false)
 {
     Q_UNUSED(kDmmDataPtrTypeId);
+}
+
+DmmData::~DmmData()
+{
+    if (m_receiveOffset == kKeptTime)
+        m_receiveTime.kept.~QDateTime();
+    if (m_measureOffset == kKeptTime)
+        m_measureTime.kept.~QDateTime();
+}
+
+void DmmData::setTime(Time* time, qint16* offsetMinutes, const QDateTime& value)
+{
+    if (*offsetMinutes == kKeptTime)
+        time->kept.~QDateTime();
+    // Qt keeps an offset of 0 as UTC, which takes no block anyway.
+    const int offset = value.timeSpec() == Qt::OffsetFromUTC ? value.offsetFromUtc() : 0;
+    if (offset != 0 && offset % 60 == 0 && value.isValid()) {
+        time->ms = value.toMSecsSinceEpoch();
+        *offsetMinutes = qint16(offset / 60);
+        return;
+    }
+    new (&time->kept) QDateTime(value);
+    *offsetMinutes = kKeptTime;
 }
 
 void DmmData::setNominalVoltageCode(int code)

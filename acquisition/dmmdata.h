@@ -14,9 +14,10 @@ class DmmData : public QObject
     Q_OBJECT
 public:
     explicit DmmData(QObject* parent = nullptr);
+    ~DmmData() override;
 
-    QDateTime receiveTime() const { return m_receiveTime; }
-    void setReceiveTime(const QDateTime& t) { m_receiveTime = t; }
+    QDateTime receiveTime() const { return timeOf(m_receiveTime, m_receiveOffset); }
+    void setReceiveTime(const QDateTime& t) { setTime(&m_receiveTime, &m_receiveOffset, t); }
     double value() const { return m_value; }
     void setValue(double v) { m_value = v; }
     QString valueText() const { return m_valueText; }
@@ -37,9 +38,9 @@ public:
     QString outputVoltageText() const { return m_outputVoltageText; }
     void setOutputVoltageText(const QString& t) { m_outputVoltageText = t; }
     int dataType() const { return m_dataType; }
-    void setDataType(int t) { m_dataType = qint16(t); }
-    QDateTime measureTime() const { return m_measureTime; }
-    void setMeasureTime(const QDateTime& t) { m_measureTime = t; }
+    void setDataType(int t) { m_dataType = qint8(t); }
+    QDateTime measureTime() const { return timeOf(m_measureTime, m_measureOffset); }
+    void setMeasureTime(const QDateTime& t) { setTime(&m_measureTime, &m_measureOffset, t); }
     DmmParam& store() { return m_store; }
     DmmParam& load() { return m_load; }
     DmmParam& timing() { return m_timing; }
@@ -58,7 +59,7 @@ public:
     QString currentText() const { return m_currentText; }
     void setCurrentText(const QString& t) { m_currentText = t; }
     int mode() const { return m_mode; }
-    void setMode(int m) { m_mode = qint16(m); }
+    void setMode(int m) { m_mode = qint8(m); }
     bool isDC() const { return m_dc; }
     void setDC(bool dc) { m_dc = dc; }
     bool isNegative() const { return m_negative; }
@@ -70,11 +71,31 @@ public:
     double current() const { return m_current; }
 
 private:
+    // A time at a whole number of minutes from UTC (as a journal writes it) is held as its
+    // milliseconds and the offset: kept as a QDateTime it would take a block of the heap of its
+    // own, larger than the time, in every record read back. Any other time (local, UTC, null)
+    // is kept as it is, and asks for no block. The offset is kept apart, beside the other small
+    // numbers.
+    union Time {
+        Time() : kept() {}
+        ~Time() {}
+        QDateTime kept;
+        qint64 ms;
+    };
+    static constexpr qint16 kKeptTime = -32768;
+    static QDateTime timeOf(const Time& time, qint16 offsetMinutes)
+    {
+        if (offsetMinutes == kKeptTime)
+            return time.kept;
+        return QDateTime::fromMSecsSinceEpoch(time.ms, Qt::OffsetFromUTC, offsetMinutes * 60);
+    }
+    static void setTime(Time* time, qint16* offsetMinutes, const QDateTime& value);
+
     // Widest members first and the small numbers in the narrowest type their values need (a
     // byte of the frame, a code, a voltage of five digits): a day of readings is millions of
     // records. Repeated texts and indicator lists are shared by the decoders.
-    QDateTime m_receiveTime;
-    QDateTime m_measureTime;
+    Time m_receiveTime;
+    Time m_measureTime;
     double m_value = 0.0;
     double m_current = 0.0;
     QString m_valueText;
@@ -90,14 +111,16 @@ private:
     qint32 m_outputVoltage = 0;
     qint16 m_unitIndex = 0;
     qint16 m_nominalVoltage = 0;
-    qint16 m_dataType = 1;
     qint16 m_absorptionRatio = 0;
     qint16 m_polarizationIndex = 0;
-    qint16 m_mode = 0;
+    qint16 m_receiveOffset = kKeptTime; // minutes
+    qint16 m_measureOffset = kKeptTime;
+    qint8 m_dataType = 1;
+    qint8 m_mode = 0;
     qint8 m_overload = 0;
-    bool m_valid = true;
-    bool m_dc = true;
-    bool m_negative = false;
+    bool m_valid : 1;    // true
+    bool m_dc : 1;       // true
+    bool m_negative : 1; // false
 };
 
 Q_DECLARE_METATYPE(DmmData*)

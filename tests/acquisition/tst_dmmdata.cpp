@@ -1,6 +1,7 @@
 #include "ccharacter.h"
 #include "dmmdata.h"
 
+#include <QTimeZone>
 #include <QtTest>
 
 class TestDmmData : public QObject
@@ -11,6 +12,8 @@ private slots:
     void nominalVoltageCode_data();
     void nominalVoltageCode();
     void paramReferencesWriteThrough();
+    void timesComeBackAsSet_data();
+    void timesComeBackAsSet();
     void metaTypeRegistered();
     void removePreChar_data();
     void removePreChar();
@@ -76,6 +79,52 @@ void TestDmmData::paramReferencesWriteThrough()
     QCOMPARE(d.compare().values.size(), 1);
     QVERIFY(!d.load().enabled);
     QVERIFY(d.load().values.isEmpty());
+}
+
+// A time is held in whatever form costs least; it must come back as it was set, with its
+// time spec and offset, and a second time set must replace the first whatever their forms.
+void TestDmmData::timesComeBackAsSet_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    const QDate day(2024, 4, 1);
+    const QTime clock(13, 5, 9, 250);
+    QTest::newRow("null") << QDateTime();
+    QTest::newRow("local") << QDateTime(day, clock);
+    QTest::newRow("UTC") << QDateTime(day, clock, Qt::UTC);
+    QTest::newRow("offset +02:00") << QDateTime(day, clock, Qt::OffsetFromUTC, 7200);
+    QTest::newRow("offset -05:30") << QDateTime(day, clock, Qt::OffsetFromUTC, -19800);
+    QTest::newRow("offset +14:00") << QDateTime(day, clock, Qt::OffsetFromUTC, 14 * 3600);
+    QTest::newRow("offset 0 is UTC") << QDateTime(day, clock, Qt::OffsetFromUTC, 0);
+    QTest::newRow("offset of seconds") << QDateTime(day, clock, Qt::OffsetFromUTC, 3600 + 30);
+    QTest::newRow("before 1970") << QDateTime(QDate(1969, 7, 20), clock, Qt::OffsetFromUTC, -18000);
+    QTest::newRow("invalid date") << QDateTime(QDate(2024, 2, 30), clock, Qt::OffsetFromUTC, 7200);
+    QTest::newRow("time zone") << QDateTime(day, clock, QTimeZone("Europe/Berlin"));
+}
+
+void TestDmmData::timesComeBackAsSet()
+{
+    QFETCH(QDateTime, time);
+    const auto same = [](const QDateTime& got, const QDateTime& want) {
+        return got == want && got.isNull() == want.isNull() && got.isValid() == want.isValid() &&
+               got.timeSpec() == want.timeSpec() && got.offsetFromUtc() == want.offsetFromUtc() &&
+               got.timeZone() == want.timeZone() &&
+               got.toString(Qt::ISODateWithMs) == want.toString(Qt::ISODateWithMs);
+    };
+    const QDateTime other(QDate(2023, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC, -3600);
+    const QDateTime local(QDate(2023, 1, 2), QTime(3, 4, 5));
+    for (const QDateTime& before : {QDateTime(), other, local}) {
+        DmmData d;
+        d.setReceiveTime(before);
+        d.setMeasureTime(before);
+        d.setReceiveTime(time);
+        QVERIFY2(same(d.receiveTime(), time), qPrintable(d.receiveTime().toString(Qt::ISODateWithMs)));
+        QVERIFY(same(d.measureTime(), before));
+        d.setMeasureTime(time);
+        QVERIFY(same(d.measureTime(), time));
+        // And back to another form.
+        d.setReceiveTime(before);
+        QVERIFY(same(d.receiveTime(), before));
+    }
 }
 
 void TestDmmData::metaTypeRegistered()

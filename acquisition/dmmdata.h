@@ -65,6 +65,18 @@ public:
     bool isNegative() const { return m_negative; }
     void setNegative(bool n) { m_negative = n; }
 
+    // For readers of millions of records: a time held at a whole-minute offset from UTC as its
+    // milliseconds since the epoch and the offset in seconds, without making a QDateTime; false
+    // for any other time (read it with the accessor).
+    bool receiveTimeAtOffset(qint64* ms, int* offsetSeconds) const
+    {
+        return timeAtOffset(m_receiveTime, m_receiveOffset, ms, offsetSeconds);
+    }
+    bool measureTimeAtOffset(qint64* ms, int* offsetSeconds) const
+    {
+        return timeAtOffset(m_measureTime, m_measureOffset, ms, offsetSeconds);
+    }
+
     // The display never reads these three; tests and tools do.
     bool isValid() const { return m_valid; }
     int nominalVoltage() const { return m_nominalVoltage; }
@@ -90,6 +102,14 @@ private:
         return QDateTime::fromMSecsSinceEpoch(time.ms, Qt::OffsetFromUTC, offsetMinutes * 60);
     }
     static void setTime(Time* time, qint16* offsetMinutes, const QDateTime& value);
+    static bool timeAtOffset(const Time& time, qint16 offsetMinutes, qint64* ms, int* offsetSeconds)
+    {
+        if (offsetMinutes == kKeptTime)
+            return false;
+        *ms = time.ms;
+        *offsetSeconds = offsetMinutes * 60;
+        return true;
+    }
 
     // Widest members first and the small numbers in the narrowest type their values need (a
     // byte of the frame, a code, a voltage of five digits): a day of readings is millions of

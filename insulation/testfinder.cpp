@@ -89,16 +89,35 @@ void TestFinder::Reading::Time::assignTo(QDateTime* time) const
     *time = toDateTime();
 }
 
+namespace {
+
+// A record's time without making a QDateTime when the record holds it as numbers.
+template <typename AtOffset, typename Get>
+TestFinder::Reading::Time timeOf(const DmmData& record, AtOffset atOffset, Get get)
+{
+    TestFinder::Reading::Time t;
+    if ((record.*atOffset)(&t.ms, &t.offset)) {
+        t.valid = true;
+        t.atOffset = true;
+        return t;
+    }
+    return TestFinder::Reading::Time::of((record.*get)());
+}
+
+} // namespace
+
 TestFinder::Reading TestFinder::reading(const DmmData& record)
 {
-    return reading(record, record.receiveTime());
+    Reading r = reading(record, QDateTime());
+    r.receive = timeOf(record, &DmmData::receiveTimeAtOffset, &DmmData::receiveTime);
+    return r;
 }
 
 TestFinder::Reading TestFinder::reading(const DmmData& record, const QDateTime& receiveTime)
 {
     Reading r;
     r.receive = Reading::Time::of(receiveTime);
-    r.measure = Reading::Time::of(record.measureTime());
+    r.measure = timeOf(record, &DmmData::measureTimeAtOffset, &DmmData::measureTime);
     r.mode = record.mode();
     r.dataType = record.dataType();
     r.recall = record.load().enabled;

@@ -259,9 +259,18 @@ void TestSessionReopen::damagedOrCutFilesSayWhatWasRead()
             box->button(QMessageBox::Ok)->click();
         } else if (cutWhileLoading && !cut && progressShown() &&
                    f.window->resistanceRecords()->rowCount() > 0) {
-            // Another program cuts the file in the middle of a line, ahead of the reader.
+            // Another program cuts the file in the middle of a line, ahead of the reader: the
+            // reader is at most the waiting batches, the one it fills and a chunk of the file
+            // ahead of what the window has taken.
+            const int taken =
+                f.window->resistanceRecords()->rowCount() + f.window->voltageRecords()->rowCount();
+            const int ahead =
+                taken + (JournalLoader::kMaxWaitingBatches + 2) * JournalLoader::kBatchEntries + 1000;
+            int at = 0;
+            for (int n = 0; n <= ahead && at >= 0; ++n)
+                at = bytes.indexOf('\n', at) + 1;
             QFile file(path);
-            cut = file.resize(bytes.size() / 2 + 7);
+            cut = at > 0 && at + 7 < bytes.size() && file.resize(qMax(at, bytes.size() / 2) + 7);
         }
     });
     f.window->openSession(path);

@@ -4,20 +4,16 @@
 #include "readingtexts.h"
 #include "recordkind.h"
 
+#include <QHash>
+#include <QPair>
 #include <QtMath>
 
 namespace {
 
-// The tail of the last resistance label made on this thread, and what it was made from. A run
-// of readings keeps its range and test voltage: its tail is found once, not built and looked up
-// for every point of a reopened session.
-struct LastTail
-{
-    bool valid = false;
-    QString prefix;
-    int volts = 0;
-    QString tail;
-};
+// Tails of resistance labels made on this thread, by unit prefix and test voltage: a session
+// has few of them, and a tail found here is neither built nor looked up again for every point.
+// Labels with a place marker are left to ReadingTexts, which knows how they read.
+using TailKey = QPair<QString, int>;
 
 bool hasPlaceMarker(const QString& text)
 {
@@ -26,23 +22,25 @@ bool hasPlaceMarker(const QString& text)
 
 void resistanceLabel(const DmmData& record, QString* head, QString* tail)
 {
-    thread_local LastTail last;
+    // Bounded: a stream of ever new voltages must not grow it for ever.
+    const int kMostTails = 4096;
+    thread_local QHash<TailKey, QString> tails;
     const QString text = record.valueText();
-    // A place marker changes how the whole label reads; ReadingTexts knows what to do with it.
-    if (!hasPlaceMarker(text) && last.valid && last.volts == record.outputVoltage() &&
-        last.prefix == record.unitPrefix()) {
-        *head = text;
-        *tail = last.tail;
-        return;
+    const TailKey key(record.unitPrefix(), record.outputVoltage());
+    if (!hasPlaceMarker(text)) {
+        const auto found = tails.constFind(key);
+        if (found != tails.constEnd()) {
+            *head = text;
+            *tail = found.value();
+            return;
+        }
     }
     ReadingTexts::resistanceLabelParts(record, head, tail);
-    const QString prefix = record.unitPrefix();
-    last.valid = !hasPlaceMarker(text) && !hasPlaceMarker(prefix);
-    if (last.valid) {
-        last.prefix = prefix;
-        last.volts = record.outputVoltage();
-        last.tail = *tail;
-    }
+    if (hasPlaceMarker(text) || hasPlaceMarker(key.first))
+        return;
+    if (tails.size() >= kMostTails)
+        tails.clear();
+    tails.insert(key, *tail);
 }
 
 } // namespace

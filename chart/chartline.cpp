@@ -1,7 +1,5 @@
 #include "chartline.h"
 
-#include "chartpoint.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -14,28 +12,43 @@ ChartLine::~ChartLine()
 
 void ChartLine::appendPoint(ChartPoint* point)
 {
+    // An eighth more at a time rather than twice as many: the list is most of what a point
+    // costs beside the point itself, and a large block grows in place.
+    if (m_points.size() >= m_room)
+        makeRoom(m_points.size() + 1);
     m_points.append(point);
     m_envelope.append(point->value);
+}
+
+void ChartLine::makeRoom(int count)
+{
+    const qint64 room = std::min<qint64>(qint64(count) + count / 8 + 64, std::numeric_limits<int>::max() / 2);
+    if (room <= count)
+        return;
+    m_points.reserve(int(room));
+    m_room = int(room);
 }
 
 void ChartLine::expectPoints(qint64 more)
 {
     // An eighth over, so that a count a little short does not copy them all again at the end.
     const qint64 needed = m_points.size() + more;
-    if (more <= 0 || needed > std::numeric_limits<int>::max() / 2)
+    if (more <= 0 || needed > std::numeric_limits<int>::max() / 2 || needed <= m_room)
         return;
-    // The envelope holds a value per point: its room tells the list's as well.
-    if (m_envelope.capacity() >= needed)
-        return;
-    const int room = int(needed + needed / 8);
-    m_envelope.reserve(room);
-    m_points.reserve(room);
+    makeRoom(int(needed));
+}
+
+bool ChartLine::valueRange(int first, int last, double& lo, double& hi, double* minPositive) const
+{
+    const auto points = m_points.constBegin();
+    return m_envelope.range(first, last, lo, hi, minPositive, [points](int i) { return points[i]->value; });
 }
 
 void ChartLine::clearPoints()
 {
     qDeleteAll(m_points);
-    m_points.clear();
+    m_points = QList<ChartPoint*>();
+    m_room = 0;
     m_envelope.clear();
 }
 
@@ -49,7 +62,7 @@ void ChartLine::computeRange(int first, int last)
     double hi = 0.0;
     // Another series may hold fewer points than series 0, which defines the window; the
     // envelope clamps to the points there are.
-    if (m_envelope.range(first, last, lo, hi, &m_minPositive)) {
+    if (valueRange(first, last, lo, hi, &m_minPositive)) {
         m_minValue = std::min(lo, 0.0);
         m_maxValue = std::max(hi, 0.0);
         if (hi > 0)

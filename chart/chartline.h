@@ -3,12 +3,13 @@
 #include "minmaxenvelope.h"
 #include "pointpositions.h"
 
+#include "chartpoint.h"
+
 #include <QColor>
 #include <QList>
 #include <QObject>
 
 class DMMChart;
-struct ChartPoint;
 
 // One series of a chart: its points (owned), a min/max summary of their values, and the
 // positions of the visible ones.
@@ -31,7 +32,11 @@ public:
     void clearPoints();
     // Room for this many more points, made at once.
     void expectPoints(qint64 more);
-    const MinMaxEnvelope& envelope() const { return m_envelope; }
+    // The value of point index, as the envelope summarises it.
+    double valueAt(int index) const { return m_points.at(index)->value; }
+    // The smallest and largest finite value of points first .. last (clamped to the points
+    // there are) in O(log n); false when none is finite. See MinMaxEnvelope::range().
+    bool valueRange(int first, int last, double& lo, double& hi, double* minPositive = nullptr) const;
 
     Positions pointX() const { return m_pointX; }
     QColor color() const { return m_color; }
@@ -51,7 +56,11 @@ public:
     void setScales(double xScale, double yScale);
 
 private:
+    void makeRoom(int count);
+
     QList<ChartPoint*> m_points;
+    // What m_points was last given room for.
+    int m_room = 0;
     MinMaxEnvelope m_envelope;
     Positions m_pointX;
     QColor m_color;

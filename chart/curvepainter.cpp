@@ -1,7 +1,7 @@
 #include "curvepainter.h"
 
+#include "chartline.h"
 #include "chartviewport.h"
-#include "minmaxenvelope.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,19 +16,19 @@ const double kEnvelopePointsPerColumn = 2.0;
 
 } // namespace
 
-CurvePainter::CurvePainter(QPainter& painter, const ChartViewport& viewport, const MinMaxEnvelope& envelope,
-                           const QColor& color)
-    : m_painter(painter), m_viewport(viewport), m_envelope(envelope), m_color(color),
+CurvePainter::CurvePainter(QPainter& painter, const ChartViewport& viewport, const ChartLine& series)
+    : m_painter(painter), m_viewport(viewport), m_series(series), m_color(series.color()),
       m_xScale(viewport.xScale()), m_left(viewport.plot().left())
 {
 }
 
 void CurvePainter::paint(bool literal)
 {
-    if (m_envelope.size() == 0)
+    const int count = m_series.pointCount();
+    if (count == 0)
         return;
     // Another series may hold fewer points than series 0, which defines the window.
-    const int last = std::min(m_viewport.lastIndex(), m_envelope.size() - 1);
+    const int last = std::min(m_viewport.lastIndex(), count - 1);
     const int first = std::max(m_viewport.firstIndex(), 0);
     if (last < first)
         return;
@@ -53,10 +53,9 @@ void CurvePainter::flush()
 
 void CurvePainter::literalPass(int first, int n)
 {
-    const double* values = m_envelope.values();
     m_run.reserve(n);
     for (int k = 0; k < n; ++k) {
-        const double v = values[first + k];
+        const double v = m_series.valueAt(first + k);
         if (m_viewport.isGap(v))
             flush();
         else
@@ -104,15 +103,15 @@ void CurvePainter::envelopeColumn(int first, int a, int b, bool lastColumn)
     double lo = 0.0;
     double hi = 0.0;
     double minPositive = 0.0;
-    const bool any = m_envelope.range(first + a, first + b, lo, hi, &minPositive);
+    const bool any = m_series.valueRange(first + a, first + b, lo, hi, &minPositive);
     if (m_viewport.isLogarithmic())
         lo = minPositive;
     if (!any || m_viewport.isGap(lo) || m_viewport.isGap(hi)) {
         m_joinable = false;
         return;
     }
-    const double firstValue = m_envelope.value(first + a);
-    const double lastValue = m_envelope.value(first + b);
+    const double firstValue = m_series.valueAt(first + a);
+    const double lastValue = m_series.valueAt(first + b);
     const bool firstShown = !m_viewport.isGap(firstValue);
     const bool entered = m_joinable && firstShown;
     if (lastColumn) {

@@ -6,8 +6,8 @@
 #include <QRect>
 #include <QVector>
 
+class ChartLine;
 class ChartViewport;
-class MinMaxEnvelope;
 class QPainter;
 
 // Draws one series' curve over the viewport's window. A window with no more than two points per
@@ -21,8 +21,7 @@ public:
     // Side of the square that stands for a lone point.
     static constexpr int kDotSize = 5;
 
-    CurvePainter(QPainter& painter, const ChartViewport& viewport, const MinMaxEnvelope& envelope,
-                 const QColor& color);
+    CurvePainter(QPainter& painter, const ChartViewport& viewport, const ChartLine& series);
     // literal: the polyline through every point however many there are.
     void paint(bool literal);
 
@@ -40,7 +39,7 @@ private:
 
     QPainter& m_painter;
     const ChartViewport& m_viewport;
-    const MinMaxEnvelope& m_envelope;
+    const ChartLine& m_series;
     QColor m_color;
     double m_xScale = 0.0;
     int m_left = 0;

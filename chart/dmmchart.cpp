@@ -411,7 +411,7 @@ void DMMChart::computeScale()
 void DMMChart::drawCurves(QPainter& painter) const
 {
     for (const ChartLine* l : m_lines)
-        CurvePainter(painter, m_viewport, l->envelope(), l->color()).paint(m_literalCurve);
+        CurvePainter(painter, m_viewport, *l).paint(m_literalCurve);
 }
 
 QRect DMMChart::highlightBand()

@@ -4,13 +4,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-const int kLeafSize = 64;
-const int kFanOut = 4;
-
-} // namespace
-
 MinMaxEnvelope::MinMaxEnvelope()
 {
     clear();
@@ -31,7 +24,7 @@ void MinMaxEnvelope::merge(Bounds& into, const Bounds& b)
 
 void MinMaxEnvelope::clear()
 {
-    m_values = QVector<double>();
+    m_size = 0;
     m_levels = QVector<QVector<Bounds>>();
     m_pending = QVector<Bounds>{empty()};
     m_pendingCount = QVector<int>{0};
@@ -39,7 +32,7 @@ void MinMaxEnvelope::clear()
 
 void MinMaxEnvelope::append(double value)
 {
-    m_values.append(value);
+    ++m_size;
     Bounds carry = empty();
     if (!isGap(value))
         carry = Bounds{value, value, value > 0 ? value : carry.pos};
@@ -91,41 +84,14 @@ void MinMaxEnvelope::mergeLevel(int level, int begin, int end, Bounds& into) con
     into = acc;
 }
 
-bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi, double* minPositive) const
+void MinMaxEnvelope::leafBlocks(int first, int last, int* begin, int* end) const
 {
-    first = std::max(first, 0);
-    last = std::min(last, m_values.size() - 1);
-    if (minPositive)
-        *minPositive = empty().pos;
-    if (last < first)
-        return false;
-    Bounds b = empty();
-    const double* v = m_values.constData();
-    auto scan = [&b, v](int from, int to) {
-        // Locals, not b's fields: the values could alias them as far as the compiler knows.
-        double lo = b.lo;
-        double hi = b.hi;
-        double pos = b.pos;
-        for (int i = from; i < to; ++i) {
-            const double x = v[i];
-            if (!isGap(x)) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-                if (x > 0)
-                    pos = std::min(pos, x);
-            }
-        }
-        b = Bounds{lo, hi, pos};
-    };
-    const int blockBegin = (first + kLeafSize - 1) / kLeafSize;
-    const int blockEnd = m_levels.isEmpty() ? 0 : std::min((last + 1) / kLeafSize, m_levels.first().size());
-    if (blockEnd - blockBegin < 1) {
-        scan(first, last + 1);
-    } else {
-        scan(first, blockBegin * kLeafSize);
-        scan(blockEnd * kLeafSize, last + 1);
-        mergeLevel(0, blockBegin, blockEnd, b);
-    }
+    *begin = (first + kLeafSize - 1) / kLeafSize;
+    *end = m_levels.isEmpty() ? 0 : std::min((last + 1) / kLeafSize, m_levels.first().size());
+}
+
+bool MinMaxEnvelope::finish(const Bounds& b, double& lo, double& hi, double* minPositive)
+{
     if (minPositive)
         *minPositive = b.pos;
     if (b.lo > b.hi)

@@ -33,9 +33,11 @@ ChartPoint* makePoint(qint64 second, double value, const ChartLabel& label)
     return p;
 }
 
+// Blocks handed out by the heap, mapped ones (large arrays) included.
 double heapBytes()
 {
-    return double(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
 }
 
 std::unique_ptr<DMMChart> makeChart(int points, double* bytesPerPoint)
@@ -46,12 +48,17 @@ std::unique_ptr<DMMChart> makeChart(int points, double* bytesPerPoint)
     chart->setXTitle(QStringLiteral("Time"));
     chart->setYTitle(QStringLiteral("Value(V)"));
     chart->setDecimals(2);
+    // The dispatch labels a point with its record's text and a unit text shared by all: the texts
+    // belong to the records (here a thousand of them), not to the chart.
+    QVector<QString> texts;
+    for (int k = 0; k < 1000; ++k)
+        texts << QString::number(k) + QStringLiteral(".0");
+    const QString unit = QStringLiteral(" VDC");
     const double before = heapBytes();
-    // Every point has a label of its own, as the dispatch makes them.
     for (int k = 0; k < points; ++k)
-        chart->addPoint(makePoint(k, 500.0 + 400.0 * std::sin(k / 500.0) + (k % 7),
-                                  QString::number(k % 1000) + QStringLiteral(".0 VDC")),
-                        0);
+        chart->addPoint(
+            makePoint(k, 500.0 + 400.0 * std::sin(k / 500.0) + (k % 7), ChartLabel(texts.at(k % 1000), unit)),
+            0);
     *bytesPerPoint = (heapBytes() - before) / points;
     chart->resize(kChartSize);
     chart->show();
@@ -126,10 +133,9 @@ int main(int argc, char** argv)
         const int runs = points >= 10000000 ? 7 : points >= 1000000 ? 9 : 21;
         double bytesPerPoint = 0;
         auto chart = makeChart(points, &bytesPerPoint);
-        std::printf(
-            "series memory %9d points  %6.1f bytes per point (points, labels, values, envelope %.2f)\n",
-            points, bytesPerPoint,
-            double(sizeof(double)) + 16.0 / 64 * 4 / 3); // values + blocks of 64, 4 per level
+        std::printf("series memory %9d points  %6.1f bytes per point (a point is %d bytes; labels shared "
+                    "with the records)\n",
+                    points, bytesPerPoint, int(sizeof(ChartPoint)));
 
         // Another value-axis title changes what the grid layer shows: axes, labels and curve are
         // all drawn again, as after a resize.

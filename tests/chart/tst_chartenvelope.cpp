@@ -124,6 +124,8 @@ void TestChartEnvelope::rangeMatchesScan()
         env.append(x);
     }
     QCOMPARE(env.size(), count);
+    // The values stay with their owner; the envelope reads only the few it must.
+    const auto valueAt = [&v](int i) { return v.at(i); };
     for (int t = 0; t < 400; ++t) {
         int a = int(rng.bounded(count));
         int b = int(rng.bounded(count));
@@ -139,7 +141,7 @@ void TestChartEnvelope::rangeMatchesScan()
             }
         }
         const bool any = wantLo <= wantHi;
-        QCOMPARE(env.range(a, b, lo, hi), any);
+        QCOMPARE(env.range(a, b, lo, hi, nullptr, valueAt), any);
         if (any) {
             QCOMPARE(lo, wantLo);
             QCOMPARE(hi, wantHi);
@@ -147,10 +149,10 @@ void TestChartEnvelope::rangeMatchesScan()
     }
     // Ranges past the ends are clamped; an empty range has nothing.
     double lo = 0, hi = 0;
-    QVERIFY(!env.range(5, 4, lo, hi));
+    QVERIFY(!env.range(5, 4, lo, hi, nullptr, valueAt));
     env.clear();
     QCOMPARE(env.size(), 0);
-    QVERIFY(!env.range(0, count, lo, hi));
+    QVERIFY(!env.range(0, count, lo, hi, nullptr, valueAt));
 }
 
 void TestChartEnvelope::envelopeDrawsLiteralCurve_data()

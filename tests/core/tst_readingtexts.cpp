@@ -59,6 +59,7 @@ private slots:
     void kinds();
     void labelParts_data();
     void labelParts();
+    void labelsFollowTheirRecords();
     void number_data();
     void number();
     void plotPoint();
@@ -322,6 +323,29 @@ void TestReadingTexts::labelParts()
     const PlotPoint b = PlotPoint::of(other);
     if (!a.labelTail.isEmpty() && a.labelHead == d.valueText())
         QVERIFY(a.labelTail.constData() == b.labelTail.constData());
+}
+
+// Points are labelled one after another from records whose range, test voltage or text
+// changes between any two: no label may carry what the record before it ended with.
+void TestReadingTexts::labelsFollowTheirRecords()
+{
+    struct Reading
+    {
+        const char* text;
+        const char* prefix;
+        int volts;
+    };
+    const Reading readings[] = {{"2.5", "G", 1000}, {"2.6", "G", 1000}, {"950", "M", 1000}, {"951", "M", 500},
+                                {"1%1", "M", 500},  {"952", "M", 500},  {"3", "%2", 500},   {"4", "%2", 500},
+                                {"5", "M", 500},    {" OL ", "", 500},  {"6", "", 250},     {"7", "M", 250}};
+    for (const Reading& r : readings) {
+        DmmData d;
+        d.setMode(0);
+        d.setValueText(QString::fromLatin1(r.text));
+        d.setUnitPrefix(QString::fromLatin1(r.prefix));
+        d.setOutputVoltage(r.volts);
+        QCOMPARE(PlotPoint::of(d).label(), ReadingTexts::resistanceLabel(d));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReadingTexts)

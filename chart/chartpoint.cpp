@@ -1,0 +1,26 @@
+#include "chartpoint.h"
+
+#include "slabpool.h"
+
+void* ChartPoint::operator new(std::size_t size)
+{
+    if (size != sizeof(ChartPoint))
+        return ::operator new(size);
+    return pool().allocate();
+}
+
+void ChartPoint::operator delete(void* p, std::size_t size)
+{
+    if (size != sizeof(ChartPoint)) {
+        ::operator delete(p);
+        return;
+    }
+    pool().release(p);
+}
+
+SlabPool& ChartPoint::pool()
+{
+    // Never destroyed: a point deleted during the program's exit still has its pool.
+    static SlabPool* const points = new SlabPool(sizeof(ChartPoint));
+    return *points;
+}

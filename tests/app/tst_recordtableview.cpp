@@ -6,6 +6,7 @@
 #include "datamodel.h"
 #include "dmmdata.h"
 #include "rowheader.h"
+#include "steadyscrollbar.h"
 
 #include <QHBoxLayout>
 #include <QScreen>
@@ -55,6 +56,7 @@ struct TableWindow
         layout->addWidget(view);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setVerticalHeader(new RowHeader(view));
+        view->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, view));
         view->setModel(&model);
         repaint = new AppendedRowsRepaint(view);
         new BottomFollower(view);
@@ -155,6 +157,9 @@ void TestRecordTableView::screenMatchesFullRepaint_data()
     QTest::newRow("filling past the bottom, no horizontal scroll bar")
         << 3 << false << false << 12 << 1 << 800;
     QTest::newRow("scrolled to the top, no horizontal scroll bar") << 40 << false << true << 4 << 1 << 800;
+    // The slider moves by a pixel only now and then.
+    QTest::newRow("following a long table") << 3000 << false << false << 12 << 1 << 420;
+    QTest::newRow("bursts following a long table") << 3000 << false << false << 6 << 7 << 420;
 }
 
 void TestRecordTableView::screenMatchesFullRepaint()

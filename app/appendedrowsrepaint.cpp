@@ -91,15 +91,19 @@ bool AppendedRowsRepaint::updateRowRange()
     if (rowsShown >= visibleRows)
         return false;
 
+    // A view shown down to its last row stays aligned on that row until it is scrolled: a
+    // view that follows its rows then moves once, by the rows appended, where aligning it on
+    // its top row first would move it twice and expose a part of a row more.
+    const bool alignedOnLast = bar->value() == bar->maximum();
     m_lengthening = true;
     bar->setRange(0, visibleRows - rowsShown);
     m_lengthening = false;
     // Setting a step repaints the bar even when it does not change.
     if (bar->pageStep() != rowsShown)
         bar->setPageStep(rowsShown);
-    if (bar->maximum() > 0 && bar->value() == bar->maximum())
+    if (bar->value() == bar->maximum())
         rows->setOffsetToLastSection();
-    else
+    else if (!alignedOnLast)
         rows->setOffsetToSectionPosition(bar->value());
     return true;
 }

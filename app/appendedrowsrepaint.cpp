@@ -1,7 +1,10 @@
 #include "appendedrowsrepaint.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
+
+#include <algorithm>
 
 AppendedRowsRepaint::AppendedRowsRepaint(QTableView* view) : QObject(view), m_view(view)
 {
@@ -11,6 +14,17 @@ AppendedRowsRepaint::AppendedRowsRepaint(QTableView* view) : QObject(view), m_vi
                                    SLOT(rowCountChanged(int, int)));
     if (m_active)
         connect(rows, &QHeaderView::sectionCountChanged, this, &AppendedRowsRepaint::rowCountChanged);
+    // The scroll area lays out its scroll bars again after every change of range, in case one
+    // appears or goes; that raises each scroll bar over the other and so repaints both. The
+    // range that appended rows lengthen shows or hides no scroll bar.
+    QScrollBar* bar = view->verticalScrollBar();
+    if (m_active &&
+        QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), view, SLOT(_q_showOrHideScrollBars()))) {
+        connect(bar, &QScrollBar::rangeChanged, this, [this]() {
+            if (!m_lengthening)
+                QMetaObject::invokeMethod(m_view, "_q_showOrHideScrollBars", Qt::QueuedConnection);
+        });
+    }
 }
 
 void AppendedRowsRepaint::rowCountChanged(int oldCount, int newCount)
@@ -20,17 +34,76 @@ void AppendedRowsRepaint::rowCountChanged(int oldCount, int newCount)
                                   Q_ARG(int, newCount));
         return;
     }
-    // What the view's delayed layout would do, less the repaint of the rows it already shows.
-    QMetaObject::invokeMethod(m_view, "updateGeometries", Qt::DirectConnection);
+    // A view shown down to its last row is aligned on that row; with more rows below, the
+    // geometry update aligns it on the row at the top instead, which moves every row shown by
+    // a part of a row. The pixels on screen are moved with them rather than painted again.
+    QHeaderView* rows = m_view->verticalHeader();
+    const int offsetBefore = rows->offset();
+    // The view's own update lays out its scroll bars and headers again, which repaints both
+    // scroll bars and everything under them at every row.
+    if (!updateRowRange())
+        QMetaObject::invokeMethod(m_view, "updateGeometries", Qt::DirectConnection);
     QWidget* viewport = m_view->viewport();
+    if (rows->offset() != offsetBefore)
+        viewport->scroll(0, offsetBefore - rows->offset());
     const int height = viewport->height();
     const int top = m_view->rowViewportPosition(oldCount);
     if (top >= height)
         return; // below what is shown: scrolling to them exposes them
+    // A scroll that follows moves this area with the pixels it blits.
     const int bottom = m_view->rowViewportPosition(newCount - 1) + m_view->rowHeight(newCount - 1);
-    // Rows that run past the bottom may be scrolled to, which moves what is painted: all again.
-    if (bottom > height)
-        viewport->update();
-    else
-        viewport->update(0, top, viewport->width(), height - top);
+    viewport->update(0, top, viewport->width(), std::min(bottom, height) - top);
+}
+
+bool AppendedRowsRepaint::updateRowRange()
+{
+    QHeaderView* rows = m_view->verticalHeader();
+    QHeaderView* columns = m_view->horizontalHeader();
+    QScrollBar* bar = m_view->verticalScrollBar();
+    // Rows that did not fit before do not fit now: the scroll bars stay as they are.
+    if (m_view->verticalScrollMode() != QAbstractItemView::ScrollPerItem || bar->maximum() <= 0)
+        return false;
+    if (!rows->isHidden()) {
+        const int width =
+            std::min(std::max(rows->minimumWidth(), rows->sizeHint().width()), rows->maximumWidth());
+        if (width != rows->width())
+            return false;
+    }
+
+    // As the view counts them: the rows that fit, counted up from the last one.
+    QSize shown = m_view->viewport()->size();
+    const QSize most = m_view->maximumViewportSize();
+    if (most.width() >= columns->length() && most.height() >= rows->length())
+        shown = most;
+    const int count = rows->count();
+    int rowsShown = 0;
+    for (int visual = count - 1, height = 0; visual >= 0; --visual) {
+        const int logical = rows->logicalIndex(visual);
+        if (rows->isSectionHidden(logical))
+            continue;
+        height += rows->sectionSize(logical);
+        if (height > shown.height())
+            break;
+        ++rowsShown;
+    }
+    rowsShown = std::max(rowsShown, 1);
+    const int visibleRows = count - rows->hiddenSectionCount();
+    if (rowsShown >= visibleRows)
+        return false;
+
+    // A view shown down to its last row stays aligned on that row until it is scrolled: a
+    // view that follows its rows then moves once, by the rows appended, where aligning it on
+    // its top row first would move it twice and expose a part of a row more.
+    const bool alignedOnLast = bar->value() == bar->maximum();
+    m_lengthening = true;
+    bar->setRange(0, visibleRows - rowsShown);
+    m_lengthening = false;
+    // Setting a step repaints the bar even when it does not change.
+    if (bar->pageStep() != rowsShown)
+        bar->setPageStep(rowsShown);
+    if (bar->value() == bar->maximum())
+        rows->setOffsetToLastSection();
+    else if (!alignedOnLast)
+        rows->setOffsetToSectionPosition(bar->value());
+    return true;
 }

@@ -6,11 +6,10 @@ class QTableView;
 
 // A table view lays its items out again and repaints everything it shows whenever its row
 // count changes, though rows appended at the end change no row already shown. This takes the
-// view's place for a growing row count: the scroll bars and headers are updated at once and
-// new rows that fit in what is shown are repainted alone; new rows below it are exposed by the
-// scroll to them. Rows that run past the bottom repaint everything, since following them
-// scrolls and an area already marked for painting does not move with a scroll. A shrinking
-// count goes to the view as before. Create it once the view has its model and vertical header.
+// view's place for a growing row count: the scroll bar and the row header are updated at once
+// and the new rows that fall in what is shown are repainted alone; rows already shown that the
+// update moves are moved on screen, not painted again. A shrinking count goes to the view as
+// before. Create it once the view has its model and vertical header.
 class AppendedRowsRepaint : public QObject
 {
     Q_OBJECT
@@ -22,7 +21,13 @@ public:
 
 private:
     void rowCountChanged(int oldCount, int newCount);
+    // What the view's geometry update changes when rows are appended below a scrolled table:
+    // the vertical scroll range and the row header's offset. False when more than that may
+    // change (a scroll bar appearing, the row header's width), left to the view.
+    bool updateRowRange();
 
     QTableView* m_view;
     bool m_active = false;
+    // The vertical range is being lengthened for appended rows.
+    bool m_lengthening = false;
 };

@@ -18,6 +18,7 @@
 #include "rowheader.h"
 #include "savefiledialog.h"
 #include "sessionjournal.h"
+#include "steadyscrollbar.h"
 #include "tablefit.h"
 #include "testfinder.h"
 #include "testfindersink.h"
@@ -141,6 +142,8 @@ void Widget::initWidget()
         view->horizontalHeader()->setSectionsClickable(false);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setVerticalHeader(new RowHeader(view));
+        // A new row moves the slider of a long table by less than a pixel.
+        view->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, view));
         view->setModel(model);
         // With a larger font the widths grow to show headers and cells whole.
         TableFit::apply(view, widths, widest);

@@ -127,9 +127,12 @@ int main(int argc, char** argv)
         w.findChild<QAction*>(QStringLiteral("actionConnect"))->trigger();
         runFor(3000); // connected and readings flowing
 
+        // On stderr as each phase starts, for a profiler attached to the running bench.
+        std::fprintf(stderr, "measuring: envelope\n");
         const Figure envelope = measure(w, seconds);
         chart->setLiteralCurve(true);
         runFor(1000);
+        std::fprintf(stderr, "measuring: literal\n");
         const Figure literal = measure(w, seconds);
 
         std::printf("window at line rate, %d chart points, %d table rows, %d s each, platform %s\n", points,

@@ -1,10 +1,12 @@
-// A record table view repaints only the rows appended to it, and its row header measures its
-// blank sections once: what is on screen must still be what a full repaint shows.
+// A record table view repaints only the rows appended to it and lays out only what they change,
+// and its row header measures its blank sections once: what is on screen must still be what a
+// full repaint shows, laid out as the view itself lays it out.
 #include "appendedrowsrepaint.h"
 #include "bottomfollower.h"
 #include "datamodel.h"
 #include "dmmdata.h"
 #include "rowheader.h"
+#include "steadyscrollbar.h"
 
 #include <QHBoxLayout>
 #include <QScreen>
@@ -54,6 +56,7 @@ struct TableWindow
         layout->addWidget(view);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setVerticalHeader(new RowHeader(view));
+        view->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, view));
         view->setModel(&model);
         repaint = new AppendedRowsRepaint(view);
         new BottomFollower(view);
@@ -68,7 +71,8 @@ struct TableWindow
         model.appendRecords(std::move(batch));
     }
 
-    // The viewport's pixels in the window's backing store, against the viewport painted whole.
+    // The window's pixels in its backing store (rows, row header, scroll bars and all under
+    // them), against the window painted whole.
     bool matches(QString* where) const
     {
         // A delayed layout runs on a zero timer and posts the paint it causes.
@@ -76,14 +80,12 @@ struct TableWindow
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
-        QWidget* viewport = view->viewport();
-        const QPoint at = viewport->mapTo(&window, QPoint(0, 0));
-        const QImage shown =
-            window.screen()
-                ->grabWindow(window.winId(), at.x(), at.y(), viewport->width(), viewport->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = window.screen()
+                                 ->grabWindow(window.winId(), 0, 0, window.width(), window.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage painted =
+            const_cast<QWidget&>(window).grab().toImage().convertToFormat(QImage::Format_RGB32);
         if (shown.size() != painted.size()) {
             *where = QStringLiteral("sizes differ");
             return false;
@@ -91,15 +93,44 @@ struct TableWindow
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x) {
                 if (shown.pixel(x, y) != painted.pixel(x, y)) {
-                    *where = QStringLiteral("first difference at (%1, %2), row %3")
+                    const QWidget* in = window.childAt(x, y);
+                    const QPoint inViewport = view->viewport()->mapFrom(&window, QPoint(x, y));
+                    *where = QStringLiteral("first difference at (%1, %2) in %3, row %4")
                                  .arg(x)
                                  .arg(y)
-                                 .arg(view->rowAt(y));
+                                 .arg(in ? QString::fromLatin1(in->metaObject()->className()) : QString())
+                                 .arg(view->rowAt(inViewport.y()));
                     return false;
                 }
             }
         }
         return true;
+    }
+
+    // What the view's own geometry update would leave: scroll range and steps, where the rows
+    // are, how wide the row header is.
+    QString layout() const
+    {
+        const QScrollBar* bar = view->verticalScrollBar();
+        const QRect header = view->verticalHeader()->geometry();
+        const QRect viewport = view->viewport()->geometry();
+        return QStringLiteral("range %1..%2 page %3 step %4 value %5 offset %6 header %7x%8 viewport %9x%10")
+            .arg(bar->minimum())
+            .arg(bar->maximum())
+            .arg(bar->pageStep())
+            .arg(bar->singleStep())
+            .arg(bar->value())
+            .arg(view->verticalHeader()->offset())
+            .arg(header.width())
+            .arg(header.height())
+            .arg(viewport.width())
+            .arg(viewport.height());
+    }
+
+    QString layoutAsView()
+    {
+        QMetaObject::invokeMethod(view, "updateGeometries", Qt::DirectConnection);
+        return layout();
     }
 };
 
@@ -112,14 +143,23 @@ void TestRecordTableView::screenMatchesFullRepaint_data()
     QTest::addColumn<bool>("scrollToTop");
     QTest::addColumn<int>("steps");
     QTest::addColumn<int>("perStep");
+    // Wide enough for every column: no horizontal scroll bar.
+    QTest::addColumn<int>("width");
 
-    QTest::newRow("into an empty table") << 0 << false << false << 3 << 1;
-    QTest::newRow("filling past the bottom, one at a time") << 3 << false << false << 12 << 1;
-    QTest::newRow("following a full table") << 40 << false << false << 5 << 1;
-    QTest::newRow("bursts following a full table") << 40 << false << false << 3 << 4;
-    QTest::newRow("a burst past the bottom") << 3 << false << false << 1 << 30;
-    QTest::newRow("scrolled to the top") << 40 << false << true << 4 << 1;
-    QTest::newRow("after a clear") << 40 << true << false << 3 << 1;
+    QTest::newRow("into an empty table") << 0 << false << false << 3 << 1 << 420;
+    QTest::newRow("filling past the bottom, one at a time") << 3 << false << false << 12 << 1 << 420;
+    QTest::newRow("following a full table") << 40 << false << false << 5 << 1 << 420;
+    QTest::newRow("bursts following a full table") << 40 << false << false << 3 << 4 << 420;
+    QTest::newRow("a burst past the bottom") << 3 << false << false << 1 << 30 << 420;
+    QTest::newRow("scrolled to the top") << 40 << false << true << 4 << 1 << 420;
+    QTest::newRow("after a clear") << 40 << true << false << 3 << 1 << 420;
+    QTest::newRow("following, no horizontal scroll bar") << 40 << false << false << 5 << 1 << 800;
+    QTest::newRow("filling past the bottom, no horizontal scroll bar")
+        << 3 << false << false << 12 << 1 << 800;
+    QTest::newRow("scrolled to the top, no horizontal scroll bar") << 40 << false << true << 4 << 1 << 800;
+    // The slider moves by a pixel only now and then.
+    QTest::newRow("following a long table") << 3000 << false << false << 12 << 1 << 420;
+    QTest::newRow("bursts following a long table") << 3000 << false << false << 6 << 7 << 420;
 }
 
 void TestRecordTableView::screenMatchesFullRepaint()
@@ -129,8 +169,10 @@ void TestRecordTableView::screenMatchesFullRepaint()
     QFETCH(bool, scrollToTop);
     QFETCH(int, steps);
     QFETCH(int, perStep);
+    QFETCH(int, width);
 
     TableWindow t;
+    t.window.resize(width, t.window.height());
     QVERIFY(t.repaint->active());
     t.append(initial);
     t.window.show();
@@ -146,6 +188,8 @@ void TestRecordTableView::screenMatchesFullRepaint()
     for (int step = 0; step < steps; ++step) {
         t.append(perStep);
         QVERIFY2(t.matches(&where), qPrintable(QStringLiteral("step %1: %2").arg(step).arg(where)));
+        const QString layout = t.layout();
+        QCOMPARE(layout, t.layoutAsView());
     }
     QCOMPARE(t.model.rowCount(), (clearFirst ? 0 : initial) + steps * perStep);
     const QScrollBar* bar = t.view->verticalScrollBar();

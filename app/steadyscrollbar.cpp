@@ -1,0 +1,36 @@
+#include "steadyscrollbar.h"
+
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+SteadyScrollBar::SteadyScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent)
+{
+}
+
+void SteadyScrollBar::sliderChange(SliderChange change)
+{
+    // A paint already asked for shows the newest state anyway.
+    if (change != SliderOrientationChange && m_hasPainted && look() == m_painted)
+        return;
+    QScrollBar::sliderChange(change);
+}
+
+void SteadyScrollBar::paintEvent(QPaintEvent* event)
+{
+    QScrollBar::paintEvent(event);
+    m_painted = look();
+    m_hasPainted = true;
+}
+
+SteadyScrollBar::Look SteadyScrollBar::look() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    Look look;
+    look.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    look.atMinimum = option.sliderPosition == option.minimum;
+    look.atMaximum = option.sliderPosition == option.maximum;
+    look.state = option.state;
+    return look;
+}

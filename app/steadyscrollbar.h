@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QRect>
+#include <QScrollBar>
+#include <QStyle>
+
+// A scroll bar that repaints on a change of range, value or steps only when what it shows
+// changes. Over a long table a new row lengthens the range without moving the slider by a
+// pixel, and a repainted scroll bar repaints everything under it.
+class SteadyScrollBar : public QScrollBar
+{
+    Q_OBJECT
+public:
+    explicit SteadyScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What a style draws from the range and value: where the slider is, and whether the bar
+    // is at either end or has nowhere to go.
+    struct Look
+    {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        QStyle::State state;
+        bool operator==(const Look& other) const
+        {
+            return slider == other.slider && atMinimum == other.atMinimum && atMaximum == other.atMaximum &&
+                   state == other.state;
+        }
+    };
+    Look look() const;
+
+    Look m_painted;
+    bool m_hasPainted = false;
+};

@@ -17,6 +17,7 @@ void ChartLine::appendPoint(ChartPoint* point)
     if (m_points.size() >= m_room)
         makeRoom(m_points.size() + 1);
     m_points.append(point);
+    m_values.append(point->value);
     m_envelope.append(point->value);
 }
 
@@ -26,6 +27,7 @@ void ChartLine::makeRoom(int count)
     if (room <= count)
         return;
     m_points.reserve(int(room));
+    m_values.reserve(int(room));
     m_room = int(room);
 }
 
@@ -40,14 +42,15 @@ void ChartLine::expectPoints(qint64 more)
 
 bool ChartLine::valueRange(int first, int last, double& lo, double& hi, double* minPositive) const
 {
-    const auto points = m_points.constBegin();
-    return m_envelope.range(first, last, lo, hi, minPositive, [points](int i) { return points[i]->value; });
+    const double* values = m_values.constData();
+    return m_envelope.range(first, last, lo, hi, minPositive, [values](int i) { return values[i]; });
 }
 
 void ChartLine::clearPoints()
 {
     qDeleteAll(m_points);
     m_points = QList<ChartPoint*>();
+    m_values = QVector<double>();
     m_room = 0;
     m_envelope.clear();
 }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QVector>
 
 class DMMChart;
 
@@ -33,7 +34,7 @@ public:
     // Room for this many more points, made at once.
     void expectPoints(qint64 more);
     // The value of point index, as the envelope summarises it.
-    double valueAt(int index) const { return m_points.at(index)->value; }
+    double valueAt(int index) const { return m_values.at(index); }
     // The smallest and largest finite value of points first .. last (clamped to the points
     // there are) in O(log n); false when none is finite. See MinMaxEnvelope::range().
     bool valueRange(int first, int last, double& lo, double& hi, double* minPositive = nullptr) const;
@@ -59,6 +60,9 @@ private:
     void makeRoom(int count);
 
     QList<ChartPoint*> m_points;
+    // The points' values side by side: the curve's column scans read them in a row instead of
+    // visiting a point for each.
+    QVector<double> m_values;
     // What m_points was last given room for.
     int m_room = 0;
     MinMaxEnvelope m_envelope;

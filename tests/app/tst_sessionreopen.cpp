@@ -257,17 +257,16 @@ void TestSessionReopen::damagedOrCutFilesSayWhatWasRead()
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             told = box->text();
             box->button(QMessageBox::Ok)->click();
-        } else if (cutWhileLoading && !cut && progressShown() &&
-                   f.window->resistanceRecords()->rowCount() > 0) {
-            // Another program cuts the file in the middle of a line, ahead of the reader: the
-            // reader is at most the waiting batches, the one it fills and a chunk of the file
-            // ahead of what the window has taken.
-            const int taken =
-                f.window->resistanceRecords()->rowCount() + f.window->voltageRecords()->rowCount();
-            const int ahead =
-                taken + (JournalLoader::kMaxWaitingBatches + 2) * JournalLoader::kBatchEntries + 1000;
-            int at = 0;
-            for (int n = 0; n <= ahead && at >= 0; ++n)
+        } else if (QProgressDialog* dialog = progressShown();
+                   cutWhileLoading && !cut && dialog && dialog->value() > 0) {
+            // Another program cuts the file in the middle of a line, ahead of the reader. The
+            // progress tells, to a step, how far the reader was when the window took its last
+            // batch (rows shown would not: the file's Deletes take rows away); beyond that it
+            // reads at most the waiting batches, the one it fills and a chunk of the file.
+            const qint64 taken = qint64(bytes.size()) * (dialog->value() + 1) / dialog->maximum();
+            const int ahead = (JournalLoader::kMaxWaitingBatches + 2) * JournalLoader::kBatchEntries + 1000;
+            int at = int(taken);
+            for (int n = 0; n <= ahead && at > 0; ++n)
                 at = bytes.indexOf('\n', at) + 1;
             QFile file(path);
             cut = at > 0 && at + 7 < bytes.size() && file.resize(qMax(at, bytes.size() / 2) + 7);

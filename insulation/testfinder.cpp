@@ -59,8 +59,8 @@ TestFinder::Reading::Time TestFinder::Reading::Time::of(const QDateTime& time)
     if (!t.valid)
         return t;
     t.ms = time.toMSecsSinceEpoch();
-    const Qt::TimeSpec spec = time.timeSpec();
-    t.atOffset = spec == Qt::OffsetFromUTC || spec == Qt::UTC;
+    const Qt::TimeSpec zone = time.timeSpec();
+    t.atOffset = zone == Qt::OffsetFromUTC || zone == Qt::UTC;
     if (t.atOffset)
         t.offset = time.offsetFromUtc();
     else
@@ -80,8 +80,8 @@ void TestFinder::Reading::Time::assignTo(QDateTime* time) const
 {
     // A running test's end moves with every reading: its time is changed, not made again.
     if (atOffset && time->isValid()) {
-        const Qt::TimeSpec spec = time->timeSpec();
-        if ((spec == Qt::OffsetFromUTC || spec == Qt::UTC) && time->offsetFromUtc() == offset) {
+        const Qt::TimeSpec zone = time->timeSpec();
+        if ((zone == Qt::OffsetFromUTC || zone == Qt::UTC) && time->offsetFromUtc() == offset) {
             time->setMSecsSinceEpoch(ms);
             return;
         }

@@ -81,8 +81,9 @@ void TestDmmData::paramReferencesWriteThrough()
     QVERIFY(d.load().values.isEmpty());
 }
 
-// A time is held in whatever form costs least; it must come back as it was set, with its
-// time spec and offset, and a second time set must replace the first whatever their forms.
+// A time is held in whatever form costs least; it must come back as it was set, with its zone
+// (local, UTC or an offset) and offset, and a second time set must replace the first whatever
+// their forms.
 void TestDmmData::timesComeBackAsSet_data()
 {
     QTest::addColumn<QDateTime>("time");

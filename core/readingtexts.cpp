@@ -1,7 +1,9 @@
 #include "readingtexts.h"
 
 #include "dmmdata.h"
-#include "internpool.h"
+
+#include <QHash>
+#include <QPair>
 
 namespace {
 
@@ -151,11 +153,20 @@ void ReadingTexts::resistanceLabelParts(const DmmData& record, QString* head, QS
         *tail = QString();
         return;
     }
-    thread_local InternPool<QString, QString> tails;
-    const QString rest =
-        prefix + ohm() + QLatin1Char(' ') + QString::number(record.outputVoltage()) + QLatin1Char('V');
+    // A session has few tails: found by unit prefix and test voltage rather than built for every
+    // point. Bounded, so that a stream of ever new voltages does not grow it for ever.
+    const int kMostTails = 4096;
+    thread_local QHash<QPair<QString, int>, QString> tails;
+    const QPair<QString, int> key(prefix, record.outputVoltage());
+    auto found = tails.constFind(key);
+    if (found == tails.constEnd()) {
+        if (tails.size() >= kMostTails)
+            tails.clear();
+        found = tails.insert(key, prefix + ohm() + QLatin1Char(' ') + QString::number(key.second) +
+                                      QLatin1Char('V'));
+    }
     *head = text;
-    *tail = tails.get(rest, [&] { return rest; });
+    *tail = found.value();
 }
 
 void ReadingTexts::voltageLabelParts(const DmmData& record, QString* head, QString* tail)

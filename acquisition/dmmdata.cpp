@@ -1,5 +1,7 @@
 #include "dmmdata.h"
 
+#include "slabpool.h"
+
 #include <algorithm>
 #include <new>
 
@@ -11,6 +13,40 @@ const int kDmmDataPtrTypeId = qRegisterMetaType<DmmData*>("DmmData*");
 DmmData::DmmData(QObject* parent) : QObject(parent), m_valid(true), m_dc(true), m_negative(false)
 {
     Q_UNUSED(kDmmDataPtrTypeId);
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer sees a record used after it was deleted only on the plain heap.
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
+SlabPool& records()
+{
+    // Never destroyed: a record deleted during the program's exit still has its pool.
+    static SlabPool* const pool = new SlabPool(sizeof(DmmData));
+    return *pool;
+}
+
+} // namespace
+
+void* DmmData::operator new(std::size_t size)
+{
+    if (!kPooled || size != sizeof(DmmData))
+        return ::operator new(size);
+    return records().allocate();
+}
+
+void DmmData::operator delete(void* p, std::size_t size)
+{
+    if (!kPooled || size != sizeof(DmmData)) {
+        ::operator delete(p);
+        return;
+    }
+    records().release(p);
 }
 
 DmmData::~DmmData()

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 
 // One measurement record: a live reading or a record played back from the tester's memory.
 // Filled once by a decoder, never changed afterwards.
@@ -15,6 +16,11 @@ class DmmData : public QObject
 public:
     explicit DmmData(QObject* parent = nullptr);
     ~DmmData() override;
+
+    // Records come from slabs of their own: a day of readings is millions of them, and the heap
+    // would add a header and rounding to each. A larger type built on a record uses the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     QDateTime receiveTime() const { return timeOf(m_receiveTime, m_receiveOffset); }
     void setReceiveTime(const QDateTime& t) { setTime(&m_receiveTime, &m_receiveOffset, t); }

@@ -2,6 +2,9 @@
 
 #include "slabpool.h"
 
+// A time, a value and a label of two shared texts: millions of points fill slabs of these.
+static_assert(sizeof(ChartPoint) <= 4 * sizeof(void*), "a chart point grew");
+
 void* ChartPoint::operator new(std::size_t size)
 {
     if (size != sizeof(ChartPoint))

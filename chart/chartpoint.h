@@ -1,8 +1,7 @@
 #pragma once
 
 #include "chartlabel.h"
-
-#include <QDateTime>
+#include "charttime.h"
 
 #include <cstddef>
 
@@ -12,7 +11,7 @@ class SlabPool;
 // with delete as any object; those come from a pool of slabs, as a chart holds millions of points.
 struct ChartPoint
 {
-    QDateTime time; // shown on the time axis and in the indicator
+    ChartTime time; // shown on the time axis and in the indicator
     double value = 0.0;
     ChartLabel label; // what the indicator shows for this point
 

@@ -373,7 +373,7 @@ AxisPainter::Input DMMChart::prepareRebuild(const QFontMetrics& fm)
     in.bottomMargin = std::max(m_margins.bottom, height() - 1 - plot.bottom());
     const ChartLine* series = m_lines.first();
     in.timeTicks = ChartTicks::timeTicks(m_viewport, m_grid, series->pointCount(),
-                                         [series](int i) { return series->pointAt(i)->time; });
+                                         [series](int i) { return series->pointAt(i)->time.toDateTime(); });
     in.valueTicks = valueTicks;
     in.xTitle = m_xTitle;
     in.yTitle = m_yTitle;
@@ -440,12 +440,13 @@ void DMMChart::findHighlightedRun()
         forgetHighlightedPoints();
     if (m_highlightScanned == count)
         return;
-    // Compared in the points' own kind of time, two local times need no time zone lookup.
+    // Compared in the points' own kind of time: two local times need no time zone lookup, and
+    // a point's time at an offset compares with a time in UTC by its milliseconds alone.
     const bool local = series->pointAt(0)->time.timeSpec() == Qt::LocalTime;
-    const QDateTime from = local ? m_highlightFrom.toLocalTime() : m_highlightFrom;
-    const QDateTime to = local ? m_highlightTo.toLocalTime() : m_highlightTo;
+    const ChartTime from = local ? m_highlightFrom.toLocalTime() : m_highlightFrom.toUTC();
+    const ChartTime to = local ? m_highlightTo.toLocalTime() : m_highlightTo.toUTC();
     auto inSpan = [&](int i) {
-        const QDateTime& t = series->pointAt(i)->time;
+        const ChartTime& t = series->pointAt(i)->time;
         return !(t < from) && !(to < t);
     };
     if (m_highlightFirst >= 0) {

@@ -1,4 +1,5 @@
 #include "chartpoint.h"
+#include "dmmdata.h"
 #include "slabpool.h"
 
 #include <QtTest>
@@ -39,6 +40,7 @@ private slots:
     void slotsKeepTheirContents();
     void emptyRegionsGoBack();
     void pointsComeFromThePool();
+    void recordsComeFromThePool();
     void threadsShareThePool();
 };
 
@@ -146,6 +148,41 @@ void TestSlabPool::pointsComeFromThePool()
     for (ChartPoint* p : points)
         delete p;
     QCOMPARE(pool.liveCount(), before);
+}
+
+// A reopened session's records are made on the reading thread and deleted on the GUI thread,
+// through a pointer to QObject as often as to the record.
+void TestSlabPool::recordsComeFromThePool()
+{
+    std::vector<DmmData*> made;
+    std::thread reader([&made] {
+        for (int i = 0; i < 5000; ++i) {
+            auto* r = new DmmData;
+            r->setValue(i);
+            r->setValueText(QString::number(i));
+            r->setReceiveTime(QDateTime::fromMSecsSinceEpoch(i, Qt::OffsetFromUTC, 3600));
+            made.push_back(r);
+        }
+    });
+    reader.join();
+    for (int i = 0; i < int(made.size()); ++i) {
+        QCOMPARE(made[i]->value(), double(i));
+        QCOMPARE(made[i]->valueText(), QString::number(i));
+        QCOMPARE(made[i]->receiveTime(), QDateTime::fromMSecsSinceEpoch(i, Qt::OffsetFromUTC, 3600));
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    // Without a heap header between them (the sanitizer build keeps records on the heap).
+    QCOMPARE(reinterpret_cast<char*>(made[1]) - reinterpret_cast<char*>(made[0]),
+             std::ptrdiff_t(sizeof(DmmData)));
+#endif
+    struct Larger : DmmData
+    {
+        double extra = 1.0;
+    };
+    QObject* larger = new Larger;
+    delete larger;
+    for (DmmData* r : made)
+        delete static_cast<QObject*>(r);
 }
 
 void TestSlabPool::threadsShareThePool()

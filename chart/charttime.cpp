@@ -1,0 +1,119 @@
+#include "charttime.h"
+
+namespace {
+
+// Packed times lie within about 1,100 years of 1970; the word has room for twice that.
+constexpr qint64 kMsLimit = qint64(1) << 45;
+
+int order(qint64 a, qint64 b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int order(const QDateTime& a, const QDateTime& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+ChartTime::ChartTime(const QDateTime& time)
+{
+    const Qt::TimeSpec spec = time.timeSpec();
+    if ((spec == Qt::UTC || spec == Qt::OffsetFromUTC) && time.isValid()) {
+        const int offset = time.offsetFromUtc();
+        const qint64 ms = time.toMSecsSinceEpoch();
+        if (offset % 60 == 0 && qAbs(offset / 60) < 32768 && ms > -kMsLimit && ms < kMsLimit) {
+            m_word =
+                (quint64(ms) << kMsShift) | (quint64(quint16(qint16(offset / 60))) << kOffsetShift) | kPacked;
+            return;
+        }
+    }
+    if (!time.isNull())
+        m_word = quint64(quintptr(new QDateTime(time)));
+}
+
+ChartTime::ChartTime(const ChartTime& other) : m_word(copyOf(other.m_word)) {}
+
+ChartTime& ChartTime::operator=(const ChartTime& other)
+{
+    if (this != &other) {
+        const quint64 word = copyOf(other.m_word);
+        this->~ChartTime();
+        m_word = word;
+    }
+    return *this;
+}
+
+ChartTime& ChartTime::operator=(ChartTime&& other) noexcept
+{
+    if (this != &other) {
+        this->~ChartTime();
+        m_word = other.m_word;
+        other.m_word = 0;
+    }
+    return *this;
+}
+
+ChartTime::~ChartTime()
+{
+    if (!packed())
+        delete kept();
+}
+
+quint64 ChartTime::copyOf(quint64 word)
+{
+    if (word == 0 || (word & kPacked))
+        return word;
+    return quint64(quintptr(new QDateTime(*reinterpret_cast<const QDateTime*>(quintptr(word)))));
+}
+
+QDateTime ChartTime::toDateTime() const
+{
+    if (!packed())
+        return isNull() ? QDateTime() : *kept();
+    // An offset of 0 comes back as UTC, as Qt keeps it.
+    return QDateTime::fromMSecsSinceEpoch(ms(), Qt::OffsetFromUTC, offsetMinutes() * 60);
+}
+
+qint64 ChartTime::toMSecsSinceEpoch() const
+{
+    if (!packed())
+        return isNull() ? QDateTime().toMSecsSinceEpoch() : kept()->toMSecsSinceEpoch();
+    return ms();
+}
+
+Qt::TimeSpec ChartTime::timeSpec() const
+{
+    if (!packed())
+        return isNull() ? QDateTime().timeSpec() : kept()->timeSpec();
+    // Qt itself keeps an offset of 0 as UTC.
+    return offsetMinutes() == 0 ? Qt::UTC : Qt::OffsetFromUTC;
+}
+
+int ChartTime::offsetFromUtc() const
+{
+    if (!packed())
+        return isNull() ? 0 : kept()->offsetFromUtc();
+    return offsetMinutes() * 60;
+}
+
+bool ChartTime::isValid() const
+{
+    return packed() || (!isNull() && kept()->isValid());
+}
+
+int ChartTime::compare(const ChartTime& a, const ChartTime& b)
+{
+    if (a.packed() && b.packed())
+        return order(a.ms(), b.ms());
+    return order(a.toDateTime(), b.toDateTime());
+}
+
+int ChartTime::compare(const ChartTime& a, const QDateTime& b)
+{
+    // Two valid times compare by their instants, as QDateTime's own operators do.
+    if (a.packed() && b.isValid())
+        return order(a.ms(), b.toMSecsSinceEpoch());
+    return order(a.toDateTime(), b);
+}

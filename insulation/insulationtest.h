@@ -33,13 +33,15 @@ struct InsulationTest
 
     struct Sample
     {
-        double seconds = 0.0; // elapsed since the start of the test
-        double ohms = 0.0;    // NaN when over range
-        qint64 receiveMs = 0; // receive time, ms since the epoch
-        int outputVoltage = 0;
+        double seconds = 0.0;  // elapsed since the start of the test
+        double ohms = 0.0;     // NaN when over range
+        qint64 receiveMs = 0;  // receive time, ms since the epoch
         quint16 testerDar = 0; // the tester's own ratios on this frame, ×100, 0 = not shown
         quint16 testerPi = 0;
-        bool overRange = false;
+        // Side by side in one word: a test of days holds millions of samples.
+        int outputVoltage : 31;
+        bool overRange : 1;
+        Sample() : outputVoltage(0), overRange(false) {}
     };
 
     Origin origin = Origin::Live;

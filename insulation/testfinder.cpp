@@ -16,6 +16,8 @@ constexpr double kMaxFraction = 0.999;
 // Room for a ten-minute test at two frames a second, so that a test's readings are not copied
 // again and again as they grow; what is left over goes when the test ends.
 constexpr int kReservedSamples = 1280;
+// A test of days holds millions of these.
+static_assert(sizeof(InsulationTest::Sample) <= 32, "a sample grew");
 
 int location(const DmmParam& p)
 {

@@ -1,5 +1,7 @@
 #include "appendedrowsrepaint.h"
 
+#include "rowheader.h"
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -48,11 +50,28 @@ void AppendedRowsRepaint::rowCountChanged(int oldCount, int newCount)
         viewport->scroll(0, offsetBefore - rows->offset());
     const int height = viewport->height();
     const int top = m_view->rowViewportPosition(oldCount);
-    if (top >= height)
-        return; // below what is shown: scrolling to them exposes them
-    // A scroll that follows moves this area with the pixels it blits.
-    const int bottom = m_view->rowViewportPosition(newCount - 1) + m_view->rowHeight(newCount - 1);
-    viewport->update(0, top, viewport->width(), std::min(bottom, height) - top);
+    if (top < height) {
+        // A scroll that follows moves this area with the pixels it blits.
+        const int bottom = m_view->rowViewportPosition(newCount - 1) + m_view->rowHeight(newCount - 1);
+        viewport->update(0, top, viewport->width(), std::min(bottom, height) - top);
+    }
+    repaintHeaderSections(oldCount, newCount);
+}
+
+void AppendedRowsRepaint::repaintHeaderSections(int oldCount, int newCount)
+{
+    auto* rows = qobject_cast<RowHeader*>(m_view->verticalHeader());
+    if (!rows || rows->isHidden())
+        return;
+    QWidget* viewport = rows->viewport();
+    const int height = viewport->height();
+    // The section that was last is no longer last, which a style may draw otherwise.
+    const int first = std::max(oldCount - 1, 0);
+    const int top = std::max(rows->sectionViewportPosition(first), 0);
+    const int bottom = rows->sectionViewportPosition(newCount - 1) + rows->sectionSize(newCount - 1);
+    if (top < height && bottom > 0)
+        viewport->update(0, top, viewport->width(), std::min(bottom, height) - top);
+    rows->skipInsertionRepaint();
 }
 
 bool AppendedRowsRepaint::updateRowRange()

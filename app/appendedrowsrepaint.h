@@ -25,6 +25,8 @@ private:
     // the vertical scroll range and the row header's offset. False when more than that may
     // change (a scroll bar appearing, the row header's width), left to the view.
     bool updateRowRange();
+    // The row header's sections that the appended rows add or change, repainted alone.
+    void repaintHeaderSections(int oldCount, int newCount);
 
     QTableView* m_view;
     bool m_active = false;

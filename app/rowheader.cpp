@@ -42,3 +42,24 @@ void RowHeader::changeEvent(QEvent* event)
         m_blankSize = QSize();
     QHeaderView::changeEvent(event);
 }
+
+void RowHeader::sectionsInserted(const QModelIndex& parent, int logicalFirst, int logicalLast)
+{
+    m_inserting = true;
+    QHeaderView::sectionsInserted(parent, logicalFirst, logicalLast);
+    m_inserting = false;
+    if (m_skipping) {
+        m_skipping = false;
+        viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+}
+
+void RowHeader::skipInsertionRepaint()
+{
+    // Updates disabled from outside stay as they are.
+    if (!m_inserting || m_skipping || !viewport()->updatesEnabled())
+        return;
+    // Flagged without setUpdatesEnabled, which repaints the whole widget when it enables it.
+    m_skipping = true;
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+}

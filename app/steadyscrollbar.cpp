@@ -10,10 +10,23 @@ SteadyScrollBar::SteadyScrollBar(Qt::Orientation orientation, QWidget* parent)
 
 void SteadyScrollBar::sliderChange(SliderChange change)
 {
-    // A paint already asked for shows the newest state anyway.
-    if (change != SliderOrientationChange && m_hasPainted && look() == m_painted)
+    if (change == SliderOrientationChange || !m_hasPainted) {
+        QScrollBar::sliderChange(change);
         return;
-    QScrollBar::sliderChange(change);
+    }
+    // Widgets paint on a posted event of low priority: a call queued now comes before it.
+    if (!m_comparePending) {
+        m_comparePending = true;
+        QMetaObject::invokeMethod(this, &SteadyScrollBar::compareLook, Qt::QueuedConnection);
+    }
+}
+
+void SteadyScrollBar::compareLook()
+{
+    m_comparePending = false;
+    // A paint already asked for shows the newest state anyway.
+    if (look() != m_painted)
+        QScrollBar::sliderChange(SliderValueChange);
 }
 
 void SteadyScrollBar::paintEvent(QPaintEvent* event)

@@ -6,7 +6,10 @@
 
 // A scroll bar that repaints on a change of range, value or steps only when what it shows
 // changes. Over a long table a new row lengthens the range without moving the slider by a
-// pixel, and a repainted scroll bar repaints everything under it.
+// pixel, and a repainted scroll bar repaints everything under it. What it shows is compared
+// once the changes made together are done, before the paint they would cause: a range
+// lengthened under a view that follows its rows leaves the slider off the end only until the
+// value follows.
 class SteadyScrollBar : public QScrollBar
 {
     Q_OBJECT
@@ -31,9 +34,12 @@ private:
             return slider == other.slider && atMinimum == other.atMinimum && atMaximum == other.atMaximum &&
                    state == other.state;
         }
+        bool operator!=(const Look& other) const { return !(*this == other); }
     };
     Look look() const;
+    void compareLook();
 
     Look m_painted;
     bool m_hasPainted = false;
+    bool m_comparePending = false;
 };

@@ -189,6 +189,7 @@ void Widget::initWidget()
     m_ui->mainToolBar->addAction(m_ui->actionClose);
 
     initParamTable();
+    initPanelBackground();
 }
 
 void Widget::initSelf()

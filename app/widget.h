@@ -116,6 +116,7 @@ private:
 
     void initRouter();
     void initParamTable();
+    void initPanelBackground();
     void updatePanel(const DmmData* data);
     void updateResistancePanel(const DmmData& data);
     void updateParamTable(const DmmData& data);

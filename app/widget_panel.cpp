@@ -64,6 +64,19 @@ void Widget::initParamTable()
     tw->resizeRowsToContents();
 }
 
+void Widget::initPanelBackground()
+{
+    // The fields that change at every reading lie on the plain window colour. A page (and a
+    // header label, inside the header's frame) that fills it itself is opaque: repainting a
+    // field then repaints it alone, not the main window, the dock and the frames under it.
+    QList<QWidget*> filled;
+    for (int page = 0; page < m_ui->stackedWgtDisplay->count(); ++page)
+        filled << m_ui->stackedWgtDisplay->widget(page);
+    filled << m_ui->lblH1 << m_ui->lblH2 << m_ui->lblH3 << m_ui->lblH4 << m_ui->lblH5;
+    for (QWidget* widget : filled)
+        widget->setAutoFillBackground(true);
+}
+
 void Widget::updatePanel(const DmmData* data)
 {
     if (!data)

@@ -9,6 +9,7 @@
 #include "steadyscrollbar.h"
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -26,6 +27,8 @@ private slots:
     void screenMatchesFullRepaint();
     void rowHeaderMeasuresAsQt_data();
     void rowHeaderMeasuresAsQt();
+    void appendedRowPaintsLittle_data();
+    void appendedRowPaintsLittle();
 };
 
 namespace {
@@ -76,10 +79,7 @@ struct TableWindow
     bool matches(QString* where) const
     {
         // A delayed layout runs on a zero timer and posts the paint it causes.
-        for (int round = 0; round < 4; ++round) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+        settle();
         const QImage shown = window.screen()
                                  ->grabWindow(window.winId(), 0, 0, window.width(), window.height())
                                  .toImage()
@@ -127,10 +127,32 @@ struct TableWindow
             .arg(viewport.height());
     }
 
+    // Waits until every update asked for is painted.
+    void settle() const
+    {
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
     QString layoutAsView()
     {
         QMetaObject::invokeMethod(view, "updateGeometries", Qt::DirectConnection);
         return layout();
+    }
+};
+
+// What a widget was asked to paint, in its own coordinates.
+struct PaintedRegion : QObject
+{
+    QRegion region;
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
     }
 };
 
@@ -241,6 +263,49 @@ void TestRecordTableView::rowHeaderMeasuresAsQt()
     QCOMPARE(ours.sizeHint(), qt.sizeHint());
     for (int section : {0, 150, 300})
         QCOMPARE(ours.sectionSizeHint(section), qt.sectionSizeHint(section));
+}
+
+void TestRecordTableView::appendedRowPaintsLittle_data()
+{
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<int>("appended");
+
+    // The slider moves by less than a pixel; the rows shown move up by the rows appended.
+    QTest::newRow("one row below a long table") << 3000 << 1;
+    QTest::newRow("a burst below a long table") << 3000 << 3;
+}
+
+void TestRecordTableView::appendedRowPaintsLittle()
+{
+    QFETCH(int, initial);
+    QFETCH(int, appended);
+
+    TableWindow t;
+    t.append(initial);
+    t.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.window));
+    t.view->scrollToBottom();
+    t.settle();
+    QScrollBar* bar = t.view->verticalScrollBar();
+    QHeaderView* rows = t.view->verticalHeader();
+    PaintedRegion barPainted(bar);
+    PaintedRegion headerPainted(rows->viewport());
+
+    t.append(appended);
+    t.settle();
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY2(barPainted.region.isEmpty(), "the scroll bar was painted though its slider did not move");
+    // The appended sections and the one that was last before them, no more.
+    const int last = t.model.rowCount() - 1;
+    const int top = rows->sectionViewportPosition(last - appended);
+    const QRect allowed(0, top, rows->viewport()->width(), rows->viewport()->height() - top);
+    QVERIFY(!headerPainted.region.isEmpty());
+    QVERIFY2((headerPainted.region - QRegion(allowed)).isEmpty(),
+             qPrintable(QStringLiteral("header painted down from y %1, allowed from %2")
+                            .arg(headerPainted.region.boundingRect().top())
+                            .arg(top)));
+    QString where;
+    QVERIFY2(t.matches(&where), qPrintable(where));
 }
 
 QTEST_MAIN(TestRecordTableView)

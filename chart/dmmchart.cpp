@@ -325,11 +325,16 @@ bool DMMChart::rebuildLayers()
     if (m_layers.curveDirty() || rebuilt) {
         m_layers.setCurveDirty(false);
         const bool data = hasData();
-        m_layers.paintCurves(data ? ChartLayerCache::Draw([this](QPainter& p) {
-            OverlayPainter::paintBand(p, highlightBand(), m_highlightColor);
-            drawCurves(p);
-        })
-                                  : nullptr);
+        const QRect band = data ? highlightBand() : QRect();
+        // Without a band under it, the curve copies the grid as it goes.
+        if (data && band.isEmpty())
+            m_layers.paintCurvesOver([this](QPainter& p, const QImage& below) { drawCurves(p, &below); });
+        else
+            m_layers.paintCurves(data ? ChartLayerCache::Draw([this, band](QPainter& p) {
+                OverlayPainter::paintBand(p, band, m_highlightColor);
+                drawCurves(p);
+            })
+                                      : nullptr);
         rebuilt = rebuilt || data;
     }
     if (m_layers.overlayDirty() || rebuilt) {
@@ -408,10 +413,12 @@ void DMMChart::computeScale()
         l->setScales(m_viewport.xScale(), m_viewport.yScale());
 }
 
-void DMMChart::drawCurves(QPainter& painter) const
+void DMMChart::drawCurves(QPainter& painter, const QImage* below) const
 {
-    for (const ChartLine* l : m_lines)
-        CurvePainter(painter, m_viewport, *l).paint(m_literalCurve);
+    for (const ChartLine* l : m_lines) {
+        CurvePainter(painter, m_viewport, *l).paint(m_literalCurve, below);
+        below = nullptr;
+    }
 }
 
 QRect DMMChart::highlightBand()

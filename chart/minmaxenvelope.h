@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // A min/max summary over blocks of a sequence of values, kept up to date as values arrive: the
 // smallest and largest value of any index range costs O(log n) instead of a scan. The values
@@ -38,8 +39,16 @@ private:
         double pos; // smallest value above 0
     };
     static Bounds empty();
-    static void merge(Bounds& into, const Bounds& b);
+    static void merge(Bounds& into, const Bounds& b)
+    {
+        into.lo = std::min(into.lo, b.lo);
+        into.hi = std::max(into.hi, b.hi);
+        into.pos = std::min(into.pos, b.pos);
+    }
     void mergeLevel(int level, int begin, int end, Bounds& into) const;
+    // Whether leaf block `block`, complete or the one being filled, may widen b: a part of it
+    // can only where the whole block does. positive: whether b's pos is asked for.
+    bool mayWiden(int block, const Bounds& b, bool positive) const;
     // The complete leaf blocks within first .. last: begin .. end - 1.
     void leafBlocks(int first, int last, int* begin, int* end) const;
     static bool finish(const Bounds& b, double& lo, double& hi, double* minPositive);
@@ -58,20 +67,28 @@ private:
 
 template <class ValueAt> void MinMaxEnvelope::scan(Bounds& b, int from, int to, const ValueAt& valueAt)
 {
-    // Locals, not b's fields: the values could alias them as far as the compiler knows.
-    double lo = b.lo;
-    double hi = b.hi;
-    double pos = b.pos;
-    for (int i = from; i < to; ++i) {
-        const double x = valueAt(i);
-        if (!isGap(x)) {
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-            if (x > 0)
-                pos = std::min(pos, x);
-        }
+    // Without branches, in two independent chains: a comparison with NaN is false, so a NaN
+    // never enters, and each infinity is kept out of the one bound it could reach.
+    const double inf = std::numeric_limits<double>::infinity();
+    double lo[2] = {b.lo, b.lo};
+    double hi[2] = {b.hi, b.hi};
+    double pos[2] = {b.pos, b.pos};
+    auto take = [&](int c, double x) {
+        const double l = x > -inf ? x : lo[c];
+        const double h = x < inf ? x : hi[c];
+        const double p = x > 0 ? x : pos[c];
+        lo[c] = l < lo[c] ? l : lo[c];
+        hi[c] = h > hi[c] ? h : hi[c];
+        pos[c] = p < pos[c] ? p : pos[c];
+    };
+    int i = from;
+    for (; i + 1 < to; i += 2) {
+        take(0, valueAt(i));
+        take(1, valueAt(i + 1));
     }
-    b = Bounds{lo, hi, pos};
+    if (i < to)
+        take(0, valueAt(i));
+    b = Bounds{std::min(lo[0], lo[1]), std::max(hi[0], hi[1]), std::min(pos[0], pos[1])};
 }
 
 template <class ValueAt>
@@ -88,9 +105,15 @@ bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi, double* 
         if (blockEnd - blockBegin < 1) {
             scan(b, first, last + 1, valueAt);
         } else {
-            scan(b, first, blockBegin * kLeafSize, valueAt);
-            scan(b, blockEnd * kLeafSize, last + 1, valueAt);
             mergeLevel(0, blockBegin, blockEnd, b);
+            // The ragged ends are parts of the leaf blocks beside: read only where those could
+            // widen what the complete blocks gave, which in a window of many points is seldom.
+            const bool positive = minPositive != nullptr;
+            const int leftEnd = blockBegin * kLeafSize;
+            if (first < leftEnd && mayWiden(blockBegin - 1, b, positive))
+                scan(b, first, leftEnd, valueAt);
+            if (blockEnd * kLeafSize <= last && mayWiden(blockEnd, b, positive))
+                scan(b, blockEnd * kLeafSize, last + 1, valueAt);
         }
     }
     return finish(b, lo, hi, minPositive);

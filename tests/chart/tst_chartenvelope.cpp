@@ -132,11 +132,17 @@ void TestChartEnvelope::rangeMatchesScan()
     QCOMPARE(env.size(), count);
     // The values stay with their owner; the envelope reads only the few it must.
     const auto valueAt = [&v](int i) { return v.at(i); };
-    for (int t = 0; t < 400; ++t) {
+    for (int t = 0; t < 440; ++t) {
         int a = int(rng.bounded(count));
         int b = int(rng.bounded(count));
         if (t % 4 == 0)
             b = std::min(count - 1, a + int(rng.bounded(300))); // short ranges too
+        // Last, ranges up to the newest value, in the block still being filled: a following
+        // chart's last column.
+        if (t >= 400) {
+            a = std::max(0, count - 1 - (t - 400) * 37);
+            b = count - 1;
+        }
         if (a > b)
             std::swap(a, b);
         double lo = 0, hi = 0, wantLo = kInf, wantHi = -kInf, wantPositive = kInf;

@@ -250,7 +250,7 @@ void DMMChart::mouseMoveEvent(QMouseEvent* event)
         m_indicatorVisible = k != -1 && k != m_indicatorIndex;
         if (m_indicatorVisible) {
             m_indicatorIndex = k;
-            m_tmrIndicator->stop();
+            // Restarts a running timer.
             m_tmrIndicator->start(kIndicatorMs);
             m_layers.setIndicatorDirty(true);
             // Only where the indicator leaves and where it arrives.
@@ -309,7 +309,9 @@ void DMMChart::paintEvent(QPaintEvent* event)
     const QRect line = m_shownIndicator.solidLine(devicePixelRatioF(), m_indicatorColor);
     m_layers.drawShown(painter, line.isNull() ? event->region() : event->region() - line, m_backgroundColor);
     OverlayPainter::paintIndicator(painter, m_shownIndicator, m_indicatorColor, m_indicatorTexts);
-    QFrame::paintEvent(event);
+    // What QFrame::paintEvent does, with this painter instead of a second one.
+    painter.setClipping(false);
+    drawFrame(&painter);
 }
 
 bool DMMChart::rebuildLayers()
@@ -520,8 +522,7 @@ void DMMChart::recomposeIndicator(const QRegion& painted)
             next = indicatorAt(m_indicatorIndex);
     }
     // Where the indicator left or arrived outside this paint, the screen still needs it.
-    const QRegion changed = m_shownIndicator.region() ^ next.region();
-    const bool moved = !changed.isEmpty() || m_shownIndicator.texts != next.texts;
+    const bool moved = m_shownIndicator.area != next.area || m_shownIndicator.texts != next.texts;
     const QRegion outside = (m_shownIndicator.region() | next.region()) - painted;
     m_shownIndicator = next;
     if (moved && !outside.isEmpty())

@@ -15,7 +15,7 @@ namespace {
 // Below this many points per pixel column the literal polyline is as cheap as the envelope.
 const double kEnvelopePointsPerColumn = 2.0;
 // Rows filled across all spans before going on: a few pages of an image of any usual width.
-const int kBandRows = 32;
+const int kBandRows = 64;
 
 // Fills rows from .. to - 1 of the spans (device pixels) in an image of 32-bit pixels.
 void fillRows(uchar* bits, qsizetype stride, const QVector<QRect>& spans, int from, int to, QRgb pixel)

@@ -52,7 +52,9 @@ private:
     // The complete leaf blocks within first .. last: begin .. end - 1.
     void leafBlocks(int first, int last, int* begin, int* end) const;
     static bool finish(const Bounds& b, double& lo, double& hi, double* minPositive);
-    template <class ValueAt> static void scan(Bounds& b, int from, int to, const ValueAt& valueAt);
+    // Positive: whether b.pos is kept up too.
+    template <bool Positive, class ValueAt>
+    static void scan(Bounds& b, int from, int to, const ValueAt& valueAt);
 
     static constexpr int kLeafSize = 64;
     static constexpr int kFanOut = 4;
@@ -65,7 +67,8 @@ private:
     QVector<int> m_pendingCount;
 };
 
-template <class ValueAt> void MinMaxEnvelope::scan(Bounds& b, int from, int to, const ValueAt& valueAt)
+template <bool Positive, class ValueAt>
+void MinMaxEnvelope::scan(Bounds& b, int from, int to, const ValueAt& valueAt)
 {
     // Without branches, in two independent chains: a comparison with NaN is false, so a NaN
     // never enters, and each infinity is kept out of the one bound it could reach.
@@ -76,10 +79,12 @@ template <class ValueAt> void MinMaxEnvelope::scan(Bounds& b, int from, int to, 
     auto take = [&](int c, double x) {
         const double l = x > -inf ? x : lo[c];
         const double h = x < inf ? x : hi[c];
-        const double p = x > 0 ? x : pos[c];
         lo[c] = l < lo[c] ? l : lo[c];
         hi[c] = h > hi[c] ? h : hi[c];
-        pos[c] = p < pos[c] ? p : pos[c];
+        if constexpr (Positive) {
+            const double p = x > 0 ? x : pos[c];
+            pos[c] = p < pos[c] ? p : pos[c];
+        }
     };
     int i = from;
     for (; i + 1 < to; i += 2) {
@@ -98,22 +103,27 @@ bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi, double* 
     first = std::max(first, 0);
     last = std::min(last, m_size - 1);
     Bounds b = empty();
+    auto scanPart = [&b, minPositive, &valueAt](int from, int to) {
+        if (minPositive)
+            scan<true>(b, from, to, valueAt);
+        else
+            scan<false>(b, from, to, valueAt);
+    };
     if (last >= first) {
         int blockBegin = 0;
         int blockEnd = 0;
         leafBlocks(first, last, &blockBegin, &blockEnd);
         if (blockEnd - blockBegin < 1) {
-            scan(b, first, last + 1, valueAt);
+            scanPart(first, last + 1);
         } else {
             mergeLevel(0, blockBegin, blockEnd, b);
             // The ragged ends are parts of the leaf blocks beside: read only where those could
             // widen what the complete blocks gave, which in a window of many points is seldom.
-            const bool positive = minPositive != nullptr;
             const int leftEnd = blockBegin * kLeafSize;
-            if (first < leftEnd && mayWiden(blockBegin - 1, b, positive))
-                scan(b, first, leftEnd, valueAt);
-            if (blockEnd * kLeafSize <= last && mayWiden(blockEnd, b, positive))
-                scan(b, blockEnd * kLeafSize, last + 1, valueAt);
+            if (first < leftEnd && mayWiden(blockBegin - 1, b, minPositive != nullptr))
+                scanPart(first, leftEnd);
+            if (blockEnd * kLeafSize <= last && mayWiden(blockEnd, b, minPositive != nullptr))
+                scanPart(blockEnd * kLeafSize, last + 1);
         }
     }
     return finish(b, lo, hi, minPositive);

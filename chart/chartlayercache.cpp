@@ -51,6 +51,21 @@ void ChartLayerCache::paintCurves(const Draw& draw)
     }
 }
 
+void ChartLayerCache::paintCurvesOver(const DrawOver& draw)
+{
+    if (m_grid.isNull()) {
+        m_curve = QImage();
+        return;
+    }
+    if (m_curve.size() != m_grid.size() || m_curve.format() != m_grid.format())
+        m_curve = QImage(m_grid.size(), m_grid.format());
+    m_curve.setDevicePixelRatio(m_grid.devicePixelRatio());
+    // Detached from any copy handed out before the painter takes its memory.
+    m_curve.bits();
+    QPainter p(&m_curve);
+    draw(p, m_grid);
+}
+
 void ChartLayerCache::paintOverlay(const Draw& draw)
 {
     m_overlayShown = draw && !m_curve.isNull();

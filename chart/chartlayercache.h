@@ -20,6 +20,8 @@ class ChartLayerCache
 {
 public:
     using Draw = std::function<void(QPainter&)>;
+    // Draws the whole curve layer: first a copy of below (the grid layer), then what it adds.
+    using DrawOver = std::function<void(QPainter&, const QImage& below)>;
 
     // New pixmaps of size widget pixels at the given density; the grid is due for drawing.
     void resize(const QSize& size, qreal ratio);
@@ -41,6 +43,9 @@ public:
     void paintGrid(const AxisPainter::Input& in);
     // The curve layer: the grid layer, plus what draw adds when it is given.
     void paintCurves(const Draw& draw);
+    // The same, with draw copying the grid layer itself: it may copy it piece by piece
+    // together with what it adds there, instead of all of it before.
+    void paintCurvesOver(const DrawOver& draw);
     // The overlay layer: the curve layer, plus what draw adds when it is given.
     void paintOverlay(const Draw& draw);
 

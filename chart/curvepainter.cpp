@@ -8,11 +8,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // Below this many points per pixel column the literal polyline is as cheap as the envelope.
 const double kEnvelopePointsPerColumn = 2.0;
+// Rows filled across all spans before going on: a few pages of an image of any usual width.
+const int kBandRows = 64;
+
+// Fills rows from .. to - 1 of the spans (device pixels) in an image of 32-bit pixels.
+void fillRows(uchar* bits, qsizetype stride, const QVector<QRect>& spans, int from, int to, QRgb pixel)
+{
+    for (const QRect& d : spans) {
+        const int first = std::max(d.top(), from);
+        const int end = std::min(d.bottom() + 1, to);
+        if (first >= end)
+            continue;
+        uchar* row = bits + first * stride + d.left() * qsizetype(sizeof(QRgb));
+        // Spans are one pixel wide at one device pixel per pixel: a store per row.
+        if (d.width() == 1) {
+            for (int y = first; y < end; ++y, row += stride)
+                *reinterpret_cast<QRgb*>(row) = pixel;
+            continue;
+        }
+        for (int y = first; y < end; ++y, row += stride) {
+            auto* line = reinterpret_cast<QRgb*>(row);
+            std::fill(line, line + d.width(), pixel);
+        }
+    }
+}
 
 } // namespace
 
@@ -22,22 +47,51 @@ CurvePainter::CurvePainter(QPainter& painter, const ChartViewport& viewport, con
 {
 }
 
-void CurvePainter::paint(bool literal)
+void CurvePainter::paint(bool literal, const QImage* below)
 {
+    m_below = below;
     const int count = m_series.pointCount();
-    if (count == 0)
-        return;
     // Another series may hold fewer points than series 0, which defines the window.
     const int last = std::min(m_viewport.lastIndex(), count - 1);
     const int first = std::max(m_viewport.firstIndex(), 0);
-    if (last < first)
+    if (count == 0 || last < first) {
+        copyBelow();
         return;
+    }
     m_painter.setPen(QPen(m_color, 1, Qt::SolidLine));
     const int n = last - first + 1;
     if (literal || n <= kEnvelopePointsPerColumn * std::max(m_viewport.plot().width(), 1))
         literalPass(first, n);
     else
         envelopePass(first, n);
+}
+
+void CurvePainter::copyBelow()
+{
+    if (!m_below)
+        return;
+    auto* image = static_cast<QImage*>(m_painter.device());
+    if (m_painter.device()->devType() == QInternal::Image && image->size() == m_below->size() &&
+        image->format() == m_below->format()) {
+        copyBelow(0, image->height() - 1);
+    } else {
+        m_painter.save();
+        m_painter.resetTransform();
+        m_painter.setClipping(false);
+        m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter.drawImage(QPointF(0, 0), *m_below);
+        m_painter.restore();
+    }
+    m_below = nullptr;
+}
+
+void CurvePainter::copyBelow(int first, int last)
+{
+    auto* image = static_cast<QImage*>(m_painter.device());
+    const qsizetype stride = image->bytesPerLine();
+    if (last >= first)
+        std::memcpy(image->scanLine(first), m_below->constScanLine(first),
+                    size_t(stride) * size_t(last - first + 1));
 }
 
 void CurvePainter::flush()
@@ -53,6 +107,7 @@ void CurvePainter::flush()
 
 void CurvePainter::literalPass(int first, int n)
 {
+    copyBelow();
     m_run.reserve(n);
     for (int k = 0; k < n; ++k) {
         const double v = m_series.valueAt(first + k);
@@ -103,8 +158,11 @@ void CurvePainter::envelopeColumn(int first, int a, int b, bool lastColumn)
     double lo = 0.0;
     double hi = 0.0;
     double minPositive = 0.0;
-    const bool any = m_series.valueRange(first + a, first + b, lo, hi, &minPositive);
-    if (m_viewport.isLogarithmic())
+    // The smallest value above 0 only where the axis shows no other: asked for, it may cost
+    // reading more of the values.
+    const bool logarithmic = m_viewport.isLogarithmic();
+    const bool any = m_series.valueRange(first + a, first + b, lo, hi, logarithmic ? &minPositive : nullptr);
+    if (logarithmic)
         lo = minPositive;
     if (!any || m_viewport.isGap(lo) || m_viewport.isGap(hi)) {
         m_joinable = false;
@@ -133,38 +191,61 @@ void CurvePainter::envelopeColumn(int first, int a, int b, bool lastColumn)
     m_previousLast = QPoint(column, m_joinable ? m_viewport.rowOf(lastValue) : 0);
 }
 
-void CurvePainter::fillSpans()
+QImage* CurvePainter::directImage(int* ratio) const
 {
     QPaintDevice* device = m_painter.device();
-    const qreal ratio = device->devicePixelRatioF();
-    const int r = int(ratio);
+    const qreal r = device->devicePixelRatioF();
+    *ratio = int(r);
     auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    // One painter call per span costs more than the span's pixels; an image in a 32-bit opaque
-    // format at a whole pixel ratio, painted without a transform or clip, takes them directly.
-    if (!image || r != ratio || image->format() != QImage::Format_RGB32 || m_painter.hasClipping() ||
-        !m_painter.worldTransform().isIdentity()) {
+    // An image in a 32-bit opaque format at a whole pixel ratio, painted without a transform or
+    // clip, takes the pixels directly.
+    if (!image || *ratio != r || image->format() != QImage::Format_RGB32 || m_painter.hasClipping() ||
+        !m_painter.worldTransform().isIdentity())
+        return nullptr;
+    if (m_below && (m_below->size() != image->size() || m_below->format() != image->format()))
+        return nullptr;
+    return image;
+}
+
+void CurvePainter::fillSpans()
+{
+    int r = 1;
+    QImage* image = directImage(&r);
+    // One painter call per span costs more than the span's pixels.
+    if (!image) {
+        copyBelow();
         for (const QRect& span : qAsConst(m_spans))
             m_painter.fillRect(span, m_color);
         return;
     }
-    const QRgb pixel = m_color.rgb();
     const QRect bounds = image->rect();
-    uchar* bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
+    // In device pixels, within the image, with the rows they cover in all.
+    QVector<QRect> pixels;
+    pixels.reserve(m_spans.size());
+    int top = bounds.bottom() + 1;
+    int bottom = bounds.top() - 1;
     for (const QRect& span : qAsConst(m_spans)) {
         const QRect d = QRect(span.x() * r, span.y() * r, span.width() * r, span.height() * r) & bounds;
         if (d.isEmpty())
             continue;
-        uchar* row = bits + d.top() * stride + d.left() * qsizetype(sizeof(QRgb));
-        // Spans are one pixel wide at one device pixel per pixel: a store per row, no loop.
-        if (d.width() == 1) {
-            for (int y = d.top(); y <= d.bottom(); ++y, row += stride)
-                *reinterpret_cast<QRgb*>(row) = pixel;
-            continue;
-        }
-        for (int y = d.top(); y <= d.bottom(); ++y, row += stride) {
-            auto* line = reinterpret_cast<QRgb*>(row);
-            std::fill(line, line + d.width(), pixel);
-        }
+        pixels.append(d);
+        top = std::min(top, d.top());
+        bottom = std::max(bottom, d.bottom());
     }
+    if (m_below) {
+        top = bounds.top();
+        bottom = bounds.bottom();
+    }
+    // A band of rows at a time across all spans: down one column, nearly every row lies in
+    // another page of memory, which costs more than the store. What lies below is copied a band
+    // at a time too, just before its spans, which then find its rows in the cache.
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (int band = top; band <= bottom; band += kBandRows) {
+        const int bandEnd = std::min(band + kBandRows, bottom + 1);
+        if (m_below)
+            copyBelow(band, bandEnd - 1);
+        fillRows(bits, stride, pixels, band, bandEnd, m_color.rgb());
+    }
+    m_below = nullptr;
 }

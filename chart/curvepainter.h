@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QLine>
 #include <QPolygon>
 #include <QRect>
@@ -22,8 +23,10 @@ public:
     static constexpr int kDotSize = 5;
 
     CurvePainter(QPainter& painter, const ChartViewport& viewport, const ChartLine& series);
-    // literal: the polyline through every point however many there are.
-    void paint(bool literal);
+    // literal: the polyline through every point however many there are. below, when given, is
+    // what the painter's image (of the same size and format) shows under the curve: it is
+    // copied first, or band by band of rows together with the envelope's spans.
+    void paint(bool literal, const QImage* below = nullptr);
 
 private:
     void literalPass(int first, int n);
@@ -35,6 +38,11 @@ private:
     void flush();
     // Fills the envelope pass's spans, straight into the image where the painter allows it.
     void fillSpans();
+    // The image the spans may be written into directly, with its device pixels per pixel.
+    QImage* directImage(int* ratio) const;
+    // Copies what is left of m_below: rows first .. last, or all of it.
+    void copyBelow(int first, int last);
+    void copyBelow();
     int columnOf(int k) const { return int(k * m_xScale + m_left); }
 
     QPainter& m_painter;
@@ -49,4 +57,5 @@ private:
     QVector<QLine> m_joins;
     bool m_joinable = false;
     QPoint m_previousLast;
+    const QImage* m_below = nullptr;
 };

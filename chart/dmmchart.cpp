@@ -250,7 +250,7 @@ void DMMChart::mouseMoveEvent(QMouseEvent* event)
         m_indicatorVisible = k != -1 && k != m_indicatorIndex;
         if (m_indicatorVisible) {
             m_indicatorIndex = k;
-            m_tmrIndicator->stop();
+            // Restarts a running timer.
             m_tmrIndicator->start(kIndicatorMs);
             m_layers.setIndicatorDirty(true);
             // Only where the indicator leaves and where it arrives.
@@ -309,7 +309,9 @@ void DMMChart::paintEvent(QPaintEvent* event)
     const QRect line = m_shownIndicator.solidLine(devicePixelRatioF(), m_indicatorColor);
     m_layers.drawShown(painter, line.isNull() ? event->region() : event->region() - line, m_backgroundColor);
     OverlayPainter::paintIndicator(painter, m_shownIndicator, m_indicatorColor, m_indicatorTexts);
-    QFrame::paintEvent(event);
+    // What QFrame::paintEvent does, with this painter instead of a second one.
+    painter.setClipping(false);
+    drawFrame(&painter);
 }
 
 bool DMMChart::rebuildLayers()
@@ -325,11 +327,16 @@ bool DMMChart::rebuildLayers()
     if (m_layers.curveDirty() || rebuilt) {
         m_layers.setCurveDirty(false);
         const bool data = hasData();
-        m_layers.paintCurves(data ? ChartLayerCache::Draw([this](QPainter& p) {
-            OverlayPainter::paintBand(p, highlightBand(), m_highlightColor);
-            drawCurves(p);
-        })
-                                  : nullptr);
+        const QRect band = data ? highlightBand() : QRect();
+        // Without a band under it, the curve copies the grid as it goes.
+        if (data && band.isEmpty())
+            m_layers.paintCurvesOver([this](QPainter& p, const QImage& below) { drawCurves(p, &below); });
+        else
+            m_layers.paintCurves(data ? ChartLayerCache::Draw([this, band](QPainter& p) {
+                OverlayPainter::paintBand(p, band, m_highlightColor);
+                drawCurves(p);
+            })
+                                      : nullptr);
         rebuilt = rebuilt || data;
     }
     if (m_layers.overlayDirty() || rebuilt) {
@@ -408,10 +415,12 @@ void DMMChart::computeScale()
         l->setScales(m_viewport.xScale(), m_viewport.yScale());
 }
 
-void DMMChart::drawCurves(QPainter& painter) const
+void DMMChart::drawCurves(QPainter& painter, const QImage* below) const
 {
-    for (const ChartLine* l : m_lines)
-        CurvePainter(painter, m_viewport, *l).paint(m_literalCurve);
+    for (const ChartLine* l : m_lines) {
+        CurvePainter(painter, m_viewport, *l).paint(m_literalCurve, below);
+        below = nullptr;
+    }
 }
 
 QRect DMMChart::highlightBand()
@@ -514,8 +523,7 @@ void DMMChart::recomposeIndicator(const QRegion& painted)
             next = indicatorAt(m_indicatorIndex);
     }
     // Where the indicator left or arrived outside this paint, the screen still needs it.
-    const QRegion changed = m_shownIndicator.region() ^ next.region();
-    const bool moved = !changed.isEmpty() || m_shownIndicator.texts != next.texts;
+    const bool moved = m_shownIndicator.area != next.area || m_shownIndicator.texts != next.texts;
     const QRegion outside = (m_shownIndicator.region() | next.region()) - painted;
     m_shownIndicator = next;
     if (moved && !outside.isEmpty())

@@ -110,7 +110,8 @@ private:
     AxisPainter::Input prepareRebuild(const QFontMetrics& fm);
     QVector<ChartTicks::Tick> scaleTo(const QRect& plot, int timeLabelSpan);
     void computeScale();
-    void drawCurves(QPainter& painter) const;
+    // below: what the painter's image is to show under the curves, copied by the first curve.
+    void drawCurves(QPainter& painter, const QImage* below = nullptr) const;
     QRect highlightBand();
     void findHighlightedRun();
     void forgetHighlightedPoints();

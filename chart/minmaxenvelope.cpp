@@ -15,11 +15,13 @@ MinMaxEnvelope::Bounds MinMaxEnvelope::empty()
     return {inf, -inf, inf};
 }
 
-void MinMaxEnvelope::merge(Bounds& into, const Bounds& b)
+bool MinMaxEnvelope::mayWiden(int block, const Bounds& b, bool positive) const
 {
-    into.lo = std::min(into.lo, b.lo);
-    into.hi = std::max(into.hi, b.hi);
-    into.pos = std::min(into.pos, b.pos);
+    const int complete = m_levels.isEmpty() ? 0 : m_levels.first().size();
+    if (block < 0 || block > complete)
+        return true;
+    const Bounds& whole = block < complete ? m_levels.first().at(block) : m_pending.first();
+    return whole.lo < b.lo || whole.hi > b.hi || (positive && whole.pos < b.pos);
 }
 
 void MinMaxEnvelope::clear()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // A min/max summary over blocks of a sequence of values, kept up to date as values arrive: the
 // smallest and largest value of any index range costs O(log n) instead of a scan. The values
@@ -38,12 +39,22 @@ private:
         double pos; // smallest value above 0
     };
     static Bounds empty();
-    static void merge(Bounds& into, const Bounds& b);
+    static void merge(Bounds& into, const Bounds& b)
+    {
+        into.lo = std::min(into.lo, b.lo);
+        into.hi = std::max(into.hi, b.hi);
+        into.pos = std::min(into.pos, b.pos);
+    }
     void mergeLevel(int level, int begin, int end, Bounds& into) const;
+    // Whether leaf block `block`, complete or the one being filled, may widen b: a part of it
+    // can only where the whole block does. positive: whether b's pos is asked for.
+    bool mayWiden(int block, const Bounds& b, bool positive) const;
     // The complete leaf blocks within first .. last: begin .. end - 1.
     void leafBlocks(int first, int last, int* begin, int* end) const;
     static bool finish(const Bounds& b, double& lo, double& hi, double* minPositive);
-    template <class ValueAt> static void scan(Bounds& b, int from, int to, const ValueAt& valueAt);
+    // Positive: whether b.pos is kept up too.
+    template <bool Positive, class ValueAt>
+    static void scan(Bounds& b, int from, int to, const ValueAt& valueAt);
 
     static constexpr int kLeafSize = 64;
     static constexpr int kFanOut = 4;
@@ -56,22 +67,33 @@ private:
     QVector<int> m_pendingCount;
 };
 
-template <class ValueAt> void MinMaxEnvelope::scan(Bounds& b, int from, int to, const ValueAt& valueAt)
+template <bool Positive, class ValueAt>
+void MinMaxEnvelope::scan(Bounds& b, int from, int to, const ValueAt& valueAt)
 {
-    // Locals, not b's fields: the values could alias them as far as the compiler knows.
-    double lo = b.lo;
-    double hi = b.hi;
-    double pos = b.pos;
-    for (int i = from; i < to; ++i) {
-        const double x = valueAt(i);
-        if (!isGap(x)) {
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-            if (x > 0)
-                pos = std::min(pos, x);
+    // Without branches, in two independent chains: a comparison with NaN is false, so a NaN
+    // never enters, and each infinity is kept out of the one bound it could reach.
+    const double inf = std::numeric_limits<double>::infinity();
+    double lo[2] = {b.lo, b.lo};
+    double hi[2] = {b.hi, b.hi};
+    double pos[2] = {b.pos, b.pos};
+    auto take = [&](int c, double x) {
+        const double l = x > -inf ? x : lo[c];
+        const double h = x < inf ? x : hi[c];
+        lo[c] = l < lo[c] ? l : lo[c];
+        hi[c] = h > hi[c] ? h : hi[c];
+        if constexpr (Positive) {
+            const double p = x > 0 ? x : pos[c];
+            pos[c] = p < pos[c] ? p : pos[c];
         }
+    };
+    int i = from;
+    for (; i + 1 < to; i += 2) {
+        take(0, valueAt(i));
+        take(1, valueAt(i + 1));
     }
-    b = Bounds{lo, hi, pos};
+    if (i < to)
+        take(0, valueAt(i));
+    b = Bounds{std::min(lo[0], lo[1]), std::max(hi[0], hi[1]), std::min(pos[0], pos[1])};
 }
 
 template <class ValueAt>
@@ -81,16 +103,27 @@ bool MinMaxEnvelope::range(int first, int last, double& lo, double& hi, double* 
     first = std::max(first, 0);
     last = std::min(last, m_size - 1);
     Bounds b = empty();
+    auto scanPart = [&b, minPositive, &valueAt](int from, int to) {
+        if (minPositive)
+            scan<true>(b, from, to, valueAt);
+        else
+            scan<false>(b, from, to, valueAt);
+    };
     if (last >= first) {
         int blockBegin = 0;
         int blockEnd = 0;
         leafBlocks(first, last, &blockBegin, &blockEnd);
         if (blockEnd - blockBegin < 1) {
-            scan(b, first, last + 1, valueAt);
+            scanPart(first, last + 1);
         } else {
-            scan(b, first, blockBegin * kLeafSize, valueAt);
-            scan(b, blockEnd * kLeafSize, last + 1, valueAt);
             mergeLevel(0, blockBegin, blockEnd, b);
+            // The ragged ends are parts of the leaf blocks beside: read only where those could
+            // widen what the complete blocks gave, which in a window of many points is seldom.
+            const int leftEnd = blockBegin * kLeafSize;
+            if (first < leftEnd && mayWiden(blockBegin - 1, b, minPositive != nullptr))
+                scanPart(first, leftEnd);
+            if (blockEnd * kLeafSize <= last && mayWiden(blockEnd, b, minPositive != nullptr))
+                scanPart(blockEnd * kLeafSize, last + 1);
         }
     }
     return finish(b, lo, hi, minPositive);

@@ -97,6 +97,8 @@ private slots:
     void gapHoverShowsItsLabel();
     void badInput_data();
     void badInput();
+    void curveCopiesWhatLiesBelow_data();
+    void curveCopiesWhatLiesBelow();
 };
 
 void TestChartEnvelope::rangeMatchesScan_data()
@@ -107,6 +109,7 @@ void TestChartEnvelope::rangeMatchesScan_data()
     QTest::addRow("several levels") << 70000 << 0;
     QTest::addRow("gaps") << 70000 << 7;
     QTest::addRow("mostly gaps") << 5000 << 1;
+    QTest::addRow("every kind of gap") << 70000 << -1;
 }
 
 void TestChartEnvelope::rangeMatchesScan()
@@ -120,28 +123,47 @@ void TestChartEnvelope::rangeMatchesScan()
         double x = rng.bounded(1000.0) - 500.0;
         if (gapEvery == 1 ? k % 1000 != 3 : gapEvery > 0 && k % gapEvery == 0)
             x = k % 2 ? kNaN : -kInf;
+        // NaN, and an infinity of either sign, every fifth value.
+        if (gapEvery == -1 && k % 5 == 0)
+            x = k % 3 == 0 ? kNaN : k % 3 == 1 ? kInf : -kInf;
         v << x;
         env.append(x);
     }
     QCOMPARE(env.size(), count);
     // The values stay with their owner; the envelope reads only the few it must.
     const auto valueAt = [&v](int i) { return v.at(i); };
-    for (int t = 0; t < 400; ++t) {
+    for (int t = 0; t < 440; ++t) {
         int a = int(rng.bounded(count));
         int b = int(rng.bounded(count));
         if (t % 4 == 0)
             b = std::min(count - 1, a + int(rng.bounded(300))); // short ranges too
+        // Last, ranges up to the newest value, in the block still being filled: a following
+        // chart's last column.
+        if (t >= 400) {
+            a = std::max(0, count - 1 - (t - 400) * 37);
+            b = count - 1;
+        }
         if (a > b)
             std::swap(a, b);
-        double lo = 0, hi = 0, wantLo = kInf, wantHi = -kInf;
+        double lo = 0, hi = 0, wantLo = kInf, wantHi = -kInf, wantPositive = kInf;
         for (int i = a; i <= b; ++i) {
             if (std::isfinite(v.at(i))) {
                 wantLo = std::min(wantLo, v.at(i));
                 wantHi = std::max(wantHi, v.at(i));
+                if (v.at(i) > 0)
+                    wantPositive = std::min(wantPositive, v.at(i));
             }
         }
         const bool any = wantLo <= wantHi;
         QCOMPARE(env.range(a, b, lo, hi, nullptr, valueAt), any);
+        if (any) {
+            QCOMPARE(lo, wantLo);
+            QCOMPARE(hi, wantHi);
+        }
+        // Asked for the smallest value above 0, the envelope may read other values.
+        double positive = 0;
+        QCOMPARE(env.range(a, b, lo, hi, &positive, valueAt), any);
+        QCOMPARE(positive, wantPositive);
         if (any) {
             QCOMPARE(lo, wantLo);
             QCOMPARE(hi, wantHi);
@@ -297,6 +319,66 @@ void TestChartEnvelope::badInput()
     QCoreApplication::sendEvent(&chart, &wheel);
     snapshot(chart);
     QVERIFY(chart.viewport().firstIndex() >= 0 && chart.viewport().lastIndex() < values.size());
+}
+
+void TestChartEnvelope::curveCopiesWhatLiesBelow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ratio");
+    QTest::addColumn<bool>("gaps");
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addRow("sine") << "sine" << 1 << false << false;
+    QTest::addRow("random walk with gaps") << "random walk" << 1 << true << false;
+    QTest::addRow("spike, logarithmic") << "spike" << 1 << false << true;
+    QTest::addRow("sine at two device pixels per pixel") << "sine" << 2 << false << false;
+}
+
+// The curve layer drawn with the grid handed to the curve (copied band by band with the spans
+// written straight into the image) is the grid with the curve drawn over it by the painter.
+void TestChartEnvelope::curveCopiesWhatLiesBelow()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ratio);
+    QFETCH(bool, gaps);
+    QFETCH(bool, logarithmic);
+    // A height that no band of rows divides, and a picture whose every row differs.
+    const QSize size(700, 433);
+    QImage below(size * ratio, QImage::Format_RGB32);
+    for (int y = 0; y < below.height(); ++y)
+        for (int x = 0; x < below.width(); ++x)
+            below.setPixel(x, y, qRgb(x % 251, y % 241, (x + 3 * y) % 239));
+    below.setDevicePixelRatio(ratio);
+
+    ChartLine series(nullptr, kCurve);
+    QVector<double> values = shape(name, 60000);
+    for (int k = 0; k < values.size(); ++k) {
+        auto* p = new ChartPoint;
+        p->value = gaps && k % 997 < 40 ? kNaN : values.at(k);
+        series.appendPoint(p);
+    }
+    ChartViewport viewport;
+    viewport.setLogarithmic(logarithmic);
+    viewport.setPlot(QRect(50, 20, 600, 380));
+    viewport.follow(series.pointCount());
+    series.computeRange(viewport.firstIndex(), viewport.lastIndex());
+    viewport.setScale(series.minValue(), series.maxValue(), series.minPositive(), series.maxPositive());
+
+    auto draw = [&](QImage image, const QImage* handed, bool clipped) {
+        image.setDevicePixelRatio(ratio);
+        QPainter p(&image);
+        // A clip sends every span through the painter.
+        if (clipped)
+            p.setClipRect(QRect(QPoint(0, 0), size));
+        CurvePainter(p, viewport, series).paint(false, handed);
+        return image;
+    };
+    QImage garbage(below.size(), QImage::Format_RGB32);
+    garbage.fill(Qt::magenta);
+    const QImage painted = draw(below, nullptr, true);
+    QVERIFY(painted != below);
+    QCOMPARE(draw(below, nullptr, false), painted);
+    QCOMPARE(draw(garbage, &below, false), painted);
+    QCOMPARE(draw(garbage, &below, true), painted);
 }
 
 QTEST_MAIN(TestChartEnvelope)

@@ -108,6 +108,8 @@ private slots:
     void indicatorRecomposedWhileTimerRuns();
     void selectionRectangle();
     void zoomedWindowDrawsItsOwnPoints();
+    void frameAsQFrameDrawsIt_data();
+    void frameAsQFrameDrawsIt();
 };
 
 void TestChartRender::emptyChartShowsAxesAndTitlesOnly_data()
@@ -541,6 +543,43 @@ void TestChartRender::zoomedWindowDrawsItsOwnPoints()
     const QString text = QStringLiteral("10:00:17: %1\r\n").arg(p->label.toString());
     QVERIFY(showsAt(img, referenceText(text, chart.indicatorColor()), indicatorX(chart, 7) + 2,
                     plot.top() - metrics().height()));
+}
+
+void TestChartRender::frameAsQFrameDrawsIt_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addRow("styled panel, as the window's charts") << int(QFrame::StyledPanel | QFrame::Plain);
+    QTest::addRow("box") << int(QFrame::Box | QFrame::Plain);
+}
+
+// The frame lies over the chart's layers as a plain QFrame of the same style draws it.
+void TestChartRender::frameAsQFrameDrawsIt()
+{
+    QFETCH(int, style);
+    DMMChart chart;
+    chart.setFrameStyle(style);
+    chart.setLineWidth(2);
+    fill(chart, ramp(30, 40));
+    QVERIFY(showWithPlot(chart, 300, 200));
+    QFrame reference;
+    reference.setFrameStyle(style);
+    reference.setLineWidth(2);
+    reference.resize(chart.size());
+    // Over the chart's background, as the frame lies over its margins.
+    QImage want(chart.size(), QImage::Format_RGB32);
+    want.fill(chart.backgroundColor());
+    reference.render(&want, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage got = snapshot(chart);
+    const int w = chart.frameWidth();
+    QVERIFY(w > 0);
+    QVERIFY(want.pixel(0, want.height() / 2) != chart.backgroundColor().rgb());
+    for (int y = 0; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); ++x) {
+            const bool ring = x < w || y < w || x >= got.width() - w || y >= got.height() - w;
+            if (ring && got.pixel(x, y) != want.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("frame differs at %1,%2").arg(x).arg(y)));
+        }
+    }
 }
 
 QTEST_MAIN(TestChartRender)

@@ -3,7 +3,7 @@
 // panel, the insulation tests' samples) at 10^5 and 10^6 records. Beside each
 // figure the same measure with what a record and a point held before texts and indicator lists
 // were shared (every text and list a copy of its own, every label a string of its own). Counts
-// malloc's bytes in use (mallinfo2) before and after. Prints figures only.
+// malloc's bytes in use, mapped blocks included (mallinfo2), before and after. Prints figures only.
 //   bench_memory [record counts, default 100000 1000000]
 #include "chartlabel.h"
 #include "chartline.h"
@@ -37,7 +37,10 @@ namespace {
 double heapBytes()
 {
     malloc_trim(0);
-    return double(mallinfo2().uordblks);
+    // Blocks the heap maps on their own count too: the slabs that records and points come from
+    // are such blocks.
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
 }
 
 // A drying run: the reading climbs slowly and holds for a few frames, the output voltage and the

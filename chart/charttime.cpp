@@ -20,12 +20,17 @@ int order(const QDateTime& a, const QDateTime& b)
 ChartTime::ChartTime(const QDateTime& time)
 {
     const Qt::TimeSpec spec = time.timeSpec();
-    if ((spec == Qt::UTC || spec == Qt::OffsetFromUTC) && time.isValid()) {
-        const int offset = time.offsetFromUtc();
+    if (spec != Qt::TimeZone && time.isValid()) {
         const qint64 ms = time.toMSecsSinceEpoch();
-        if (offset % 60 == 0 && qAbs(offset / 60) < 32768 && ms > -kMsLimit && ms < kMsLimit) {
-            m_word =
-                (quint64(ms) << kMsShift) | (quint64(quint16(qint16(offset / 60))) << kOffsetShift) | kPacked;
+        // A local time's offset is read off its wall clock: asking the zone again costs as much
+        // as the conversion that gave the instant.
+        const qint64 offsetMs = spec == Qt::LocalTime
+                                    ? QDateTime(time.date(), time.time(), Qt::UTC).toMSecsSinceEpoch() - ms
+                                    : qint64(time.offsetFromUtc()) * 1000;
+        if (offsetMs % 60000 == 0 && qAbs(offsetMs / 60000) < 32768 && ms > -kMsLimit && ms < kMsLimit) {
+            m_word = (quint64(ms) << kMsShift) |
+                     (quint64(quint16(qint16(offsetMs / 60000))) << kOffsetShift) |
+                     (spec == Qt::LocalTime ? kLocal : 0) | kPacked;
             return;
         }
     }
@@ -72,6 +77,8 @@ QDateTime ChartTime::toDateTime() const
 {
     if (!packed())
         return isNull() ? QDateTime() : *kept();
+    if (m_word & kLocal)
+        return QDateTime::fromMSecsSinceEpoch(ms(), Qt::LocalTime);
     // An offset of 0 comes back as UTC, as Qt keeps it.
     return QDateTime::fromMSecsSinceEpoch(ms(), Qt::OffsetFromUTC, offsetMinutes() * 60);
 }
@@ -87,6 +94,8 @@ Qt::TimeSpec ChartTime::timeSpec() const
 {
     if (!packed())
         return isNull() ? QDateTime().timeSpec() : kept()->timeSpec();
+    if (m_word & kLocal)
+        return Qt::LocalTime;
     // Qt itself keeps an offset of 0 as UTC.
     return offsetMinutes() == 0 ? Qt::UTC : Qt::OffsetFromUTC;
 }
@@ -96,6 +105,13 @@ int ChartTime::offsetFromUtc() const
     if (!packed())
         return isNull() ? 0 : kept()->offsetFromUtc();
     return offsetMinutes() * 60;
+}
+
+QDateTime ChartTime::wallClock() const
+{
+    if (!packed())
+        return isNull() ? QDateTime() : *kept();
+    return QDateTime::fromMSecsSinceEpoch(ms() + offsetMinutes() * qint64(60000), Qt::UTC);
 }
 
 bool ChartTime::isValid() const

@@ -6,10 +6,11 @@
 #include <QtGlobal>
 
 // A chart point's time in one word. A QDateTime at an offset from UTC takes a block of the heap
-// of its own, larger than the time itself, and a chart holds millions of points; so a time at a
-// whole number of minutes from UTC, or in UTC, is held as its milliseconds and its offset. Any
-// other time (local, in a named zone, invalid, far from today) is kept as the QDateTime it was.
-// Converts to and from QDateTime and gives back the same instant, kind of time and offset.
+// of its own, larger than the time itself, and a chart holds millions of points; so a local
+// time, a time in UTC or at a whole number of minutes from it is held as its milliseconds, its
+// offset and whether it was local. Any other time (in a named zone, invalid, far from today) is
+// kept as the QDateTime it was. Converts to and from QDateTime and gives back the same instant,
+// kind of time and offset.
 class ChartTime
 {
 public:
@@ -24,6 +25,9 @@ public:
 
     operator QDateTime() const { return toDateTime(); }
     QDateTime toDateTime() const;
+    // The time as a clock on the wall showed it, as a time in UTC: formatted without asking the
+    // zone, as the axis and the indicator do for every point they label.
+    QDateTime wallClock() const;
     qint64 toMSecsSinceEpoch() const;
     Qt::TimeSpec timeSpec() const;
     int offsetFromUtc() const;
@@ -57,8 +61,9 @@ private:
     static int compare(const ChartTime& a, const ChartTime& b);
     static int compare(const ChartTime& a, const QDateTime& b);
 
-    // Lowest bit set: packed, the offset in minutes in the next 16 bits and the milliseconds
-    // since 1970 in the 47 above. Otherwise a pointer to a kept QDateTime, or 0 for a null time.
+    // Lowest bit set: packed, the next bit set for a local time, the offset in minutes in the
+    // 16 bits above and the milliseconds since 1970 in the 46 above those. Otherwise a pointer to a kept
+    // QDateTime, or 0 for a null time.
     bool packed() const { return m_word & kPacked; }
     const QDateTime* kept() const { return reinterpret_cast<const QDateTime*>(quintptr(m_word)); }
     qint64 ms() const { return qint64(m_word) >> kMsShift; }
@@ -66,8 +71,9 @@ private:
     static quint64 copyOf(quint64 word);
 
     static constexpr quint64 kPacked = 1;
-    static constexpr int kOffsetShift = 1;
-    static constexpr int kMsShift = 17;
+    static constexpr quint64 kLocal = 2;
+    static constexpr int kOffsetShift = 2;
+    static constexpr int kMsShift = 18;
 
     quint64 m_word = 0;
 };

@@ -380,7 +380,7 @@ AxisPainter::Input DMMChart::prepareRebuild(const QFontMetrics& fm)
     in.bottomMargin = std::max(m_margins.bottom, height() - 1 - plot.bottom());
     const ChartLine* series = m_lines.first();
     in.timeTicks = ChartTicks::timeTicks(m_viewport, m_grid, series->pointCount(),
-                                         [series](int i) { return series->pointAt(i)->time.toDateTime(); });
+                                         [series](int i) { return series->pointAt(i)->time.wallClock(); });
     in.valueTicks = valueTicks;
     in.xTitle = m_xTitle;
     in.yTitle = m_yTitle;
@@ -545,8 +545,8 @@ OverlayPainter::Indicator DMMChart::indicatorAt(int windowIndex)
         if (index < 0 || index >= l->pointCount())
             continue;
         const ChartPoint* point = l->pointAt(index);
-        texts.append(
-            QStringLiteral("%1: %2\r\n").arg(ChartTicks::timeLabel(point->time), point->label.toString()));
+        texts.append(QStringLiteral("%1: %2\r\n")
+                         .arg(ChartTicks::timeLabel(point->time.wallClock()), point->label.toString()));
     }
     // Texts are laid out for the painter they are drawn with on screen.
     m_indicatorTexts.setLayoutDirection(layoutDirection());

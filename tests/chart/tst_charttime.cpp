@@ -3,6 +3,8 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <time.h>
+
 // A point's time must give back exactly what it was given: the instant, the kind of time, the
 // offset and the wall clock shown on the axis, whether it is packed into a word or kept whole.
 class TestChartTime : public QObject
@@ -21,7 +23,15 @@ private:
         QTest::newRow("offset +14 h") << QDateTime(day, clock, Qt::OffsetFromUTC, 14 * 3600);
         QTest::newRow("offset 0 becomes utc") << QDateTime(day, clock, Qt::OffsetFromUTC, 0);
         QTest::newRow("offset with seconds") << QDateTime(day, clock, Qt::OffsetFromUTC, 3600 + 7);
-        QTest::newRow("local") << QDateTime(day, clock, Qt::LocalTime);
+        // Local times in a zone with summer time: the same wall clock twice an hour apart in
+        // autumn, and a wall clock that does not exist in spring.
+        QTest::newRow("local, in the spring gap") << QDateTime(day, clock, Qt::LocalTime);
+        QTest::newRow("local, winter") << QDateTime(QDate(2024, 1, 15), clock, Qt::LocalTime);
+        QTest::newRow("local, summer") << QDateTime(QDate(2024, 7, 15), clock, Qt::LocalTime);
+        const qint64 autumn = QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("local, 02:30 first") << QDateTime::fromMSecsSinceEpoch(autumn, Qt::LocalTime);
+        QTest::newRow("local, 02:30 again")
+            << QDateTime::fromMSecsSinceEpoch(autumn + 3600000, Qt::LocalTime);
         QTest::newRow("named zone") << QDateTime(day, clock, QTimeZone("Europe/Berlin"));
         QTest::newRow("before 1970") << QDateTime(QDate(1901, 12, 13), clock, Qt::OffsetFromUTC, -3600);
         QTest::newRow("year 2900") << QDateTime(QDate(2900, 1, 1), clock, Qt::OffsetFromUTC, 7200);
@@ -33,6 +43,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
     void givesBackWhatItWasGiven_data() { addTimes(); }
     void givesBackWhatItWasGiven()
     {
@@ -55,6 +71,8 @@ private slots:
         const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz t");
         QCOMPARE(t.toString(format), time.toString(format));
         QCOMPARE(t.toString(Qt::ISODateWithMs), time.toString(Qt::ISODateWithMs));
+        // What the axis and the indicator show.
+        QCOMPARE(t.wallClock().toString(format.chopped(2)), time.toString(format.chopped(2)));
     }
 
     // Copies, moves and assignments between packed and kept times own what they hold (a kept

@@ -130,6 +130,26 @@ void Widget::initConnec()
         connect(action, &QAction::triggered, this, &Widget::slotAction);
 }
 
+void Widget::initCharts()
+{
+    const auto setUpChart = [](DMMChart* c, const QString& yTitle) {
+        c->setMarginLeft(70);
+        c->setMarginBottom(50);
+        c->setYTitle(yTitle);
+        c->setXTitle(tr("Time"));
+        c->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+        c->setDecimals(2);
+    };
+    setUpChart(m_ui->chart, tr("Value(M)"));
+    setUpChart(m_ui->chartVolt, tr("Value(V)"));
+    m_chart = m_ui->chart;
+    m_chartVolt = m_ui->chartVolt;
+    // On a logarithmic axis the decades read in the readings' own units (the resistance chart
+    // plots megaohms).
+    m_chart->setLogUnit(QStringLiteral("\u03A9"), 6);
+    m_chartVolt->setLogUnit(QStringLiteral("V"), 0);
+}
+
 void Widget::initWidget()
 {
     m_ui->stackedWgtDisplay->setCurrentIndex(0);
@@ -164,22 +184,7 @@ void Widget::initWidget()
     m_followTable = new BottomFollower(m_ui->tv);
     m_followTableVolt = new BottomFollower(m_ui->tvVolt);
 
-    const auto setUpChart = [](DMMChart* c, const QString& yTitle) {
-        c->setMarginLeft(70);
-        c->setMarginBottom(50);
-        c->setYTitle(yTitle);
-        c->setXTitle(tr("Time"));
-        c->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-        c->setDecimals(2);
-    };
-    setUpChart(m_ui->chart, tr("Value(M)"));
-    setUpChart(m_ui->chartVolt, tr("Value(V)"));
-    m_chart = m_ui->chart;
-    m_chartVolt = m_ui->chartVolt;
-    // On a logarithmic axis the decades read in the readings' own units (the resistance chart
-    // plots megaohms).
-    m_chart->setLogUnit(QStringLiteral("\u03A9"), 6);
-    m_chartVolt->setLogUnit(QStringLiteral("V"), 0);
+    initCharts();
 
     // Pushes Manual and Close to the far end of the toolbar.
     auto* spacer = new QWidget(m_ui->mainToolBar);

@@ -115,6 +115,7 @@ private:
     void tableFull(RecordKind kind, int samplePoints) override;
 
     void initRouter();
+    void initCharts();
     void initParamTable();
     void initPanelBackground();
     void updatePanel(const DmmData* data);

@@ -19,18 +19,18 @@ int order(const QDateTime& a, const QDateTime& b)
 
 ChartTime::ChartTime(const QDateTime& time)
 {
-    const Qt::TimeSpec spec = time.timeSpec();
-    if (spec != Qt::TimeZone && time.isValid()) {
+    const Qt::TimeSpec kind = time.timeSpec();
+    if (kind != Qt::TimeZone && time.isValid()) {
         const qint64 ms = time.toMSecsSinceEpoch();
         // A local time's offset is read off its wall clock: asking the zone again costs as much
         // as the conversion that gave the instant.
-        const qint64 offsetMs = spec == Qt::LocalTime
+        const qint64 offsetMs = kind == Qt::LocalTime
                                     ? QDateTime(time.date(), time.time(), Qt::UTC).toMSecsSinceEpoch() - ms
                                     : qint64(time.offsetFromUtc()) * 1000;
         if (offsetMs % 60000 == 0 && qAbs(offsetMs / 60000) < 32768 && ms > -kMsLimit && ms < kMsLimit) {
             m_word = (quint64(ms) << kMsShift) |
                      (quint64(quint16(qint16(offsetMs / 60000))) << kOffsetShift) |
-                     (spec == Qt::LocalTime ? kLocal : 0) | kPacked;
+                     (kind == Qt::LocalTime ? kLocal : 0) | kPacked;
             return;
         }
     }

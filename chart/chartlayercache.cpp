@@ -18,18 +18,24 @@ bool ChartLayerCache::fits(const QSize& size, qreal ratio) const
     return !m_grid.isNull() && m_grid.devicePixelRatio() == ratio && m_grid.size() == size * ratio;
 }
 
-void ChartLayerCache::copyPixels(const QImage& src, QImage& dst)
+bool ChartLayerCache::shapeLike(const QImage& src, QImage& dst)
 {
     if (src.isNull()) {
         dst = QImage();
-        return;
+        return false;
     }
     if (dst.size() != src.size() || dst.format() != src.format())
         dst = QImage(src.size(), src.format());
     dst.setDevicePixelRatio(src.devicePixelRatio());
-    // bits() first: it detaches dst from any copy handed out, before the size is read.
-    uchar* bits = dst.bits();
-    std::memcpy(bits, src.constBits(), size_t(src.sizeInBytes()));
+    // bits() first: it detaches dst from any copy handed out, before its pixels are written.
+    dst.bits();
+    return true;
+}
+
+void ChartLayerCache::copyPixels(const QImage& src, QImage& dst)
+{
+    if (shapeLike(src, dst))
+        std::memcpy(dst.bits(), src.constBits(), size_t(src.sizeInBytes()));
 }
 
 void ChartLayerCache::paintGrid(const AxisPainter::Input& in)
@@ -53,15 +59,8 @@ void ChartLayerCache::paintCurves(const Draw& draw)
 
 void ChartLayerCache::paintCurvesOver(const DrawOver& draw)
 {
-    if (m_grid.isNull()) {
-        m_curve = QImage();
+    if (!shapeLike(m_grid, m_curve))
         return;
-    }
-    if (m_curve.size() != m_grid.size() || m_curve.format() != m_grid.format())
-        m_curve = QImage(m_grid.size(), m_grid.format());
-    m_curve.setDevicePixelRatio(m_grid.devicePixelRatio());
-    // Detached from any copy handed out before the painter takes its memory.
-    m_curve.bits();
     QPainter p(&m_curve);
     draw(p, m_grid);
 }

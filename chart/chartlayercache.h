@@ -56,6 +56,8 @@ public:
 
 private:
     const QImage& shown() const { return m_overlayShown ? m_overlay : m_curve; }
+    // dst made the size, format and pixel ratio of src, and detached; false (dst null) when src is.
+    static bool shapeLike(const QImage& src, QImage& dst);
     // dst becomes a copy of src's pixels, in dst's own memory when it has the right size.
     static void copyPixels(const QImage& src, QImage& dst);
 

@@ -368,9 +368,12 @@ void TestWidget::actions()
     QCOMPARE(a->isEnabled(), enabled);
     QVERIFY(a->shortcut().isEmpty());
 
-    const QImage expected = QImage(icon).convertToFormat(QImage::Format_ARGB32);
+    // Compared as a pixmap holds them: taking the premultiplied alpha off again rounds faint
+    // pixels differently from one CPU's vector code to another's.
+    const QImage expected = QImage(icon).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(expected.size(), QSize(32, 32));
-    QCOMPARE(a->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), expected);
+    QCOMPARE(a->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             expected);
 }
 
 void TestWidget::toolbars()

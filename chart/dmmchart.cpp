@@ -311,7 +311,9 @@ void DMMChart::paintEvent(QPaintEvent* event)
     OverlayPainter::paintIndicator(painter, m_shownIndicator, m_indicatorColor, m_indicatorTexts);
     // What QFrame::paintEvent does, with this painter instead of a second one.
     painter.setClipping(false);
-    drawFrame(&painter);
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    m_frame.draw(painter, frame, style(), this, frameWidth(), devicePixelRatioF());
 }
 
 bool DMMChart::rebuildLayers()

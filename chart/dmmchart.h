@@ -4,6 +4,7 @@
 #include "chartlayout.h"
 #include "chartticks.h"
 #include "chartviewport.h"
+#include "framestrips.h"
 #include "indicatortextcache.h"
 #include "overlaypainter.h"
 
@@ -125,6 +126,7 @@ private:
     QRect m_resizedRect;
     QList<ChartLine*> m_lines;
     ChartLayerCache m_layers;
+    FrameStrips m_frame;
     QTimer* m_tmrIndicator = nullptr;
     QColor m_backgroundColor = Qt::white;
     ChartViewport m_viewport;

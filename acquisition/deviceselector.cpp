@@ -6,14 +6,25 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QVector>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A blocking read without a time-out could never be stopped; fall back to a short period.
 constexpr int kFallbackReadTimeoutMs = 100;
+// A bridge reports a few bytes at a time, every millisecond or every few, and every hand-over
+// wakes the GUI thread. Reports are gathered until the line has been quiet this long (some
+// fifteen characters at 9600 baud, longer than a bridge pauses between reports in a frame)...
+constexpr int kQuietLineMs = 15;
+// ...or the first of them has waited this long, well under what an eye notices on the panel.
+constexpr int kMostGatheredMs = 40;
 
 } // namespace
 
@@ -178,20 +189,51 @@ bool DeviceSelector::open()
     d->stopReading = false;
     d->reader = std::thread([this, dev, chip, session, timeoutMs]() {
         std::uint8_t buffer[BridgeProtocol::kReadBufferSize];
+        // The reports' bytes one after another, and where each report ends.
+        QByteArray gathered;
+        QVector<int> ends;
+        Clock::time_point gatheredSince;
+        const auto handOver = [this, session, &gathered, &ends]() {
+            if (gathered.isEmpty())
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, session, bytes = gathered, pieces = ends]() { onChunks(session, bytes, pieces); },
+                Qt::QueuedConnection);
+            gathered = QByteArray();
+            ends.clear();
+        };
         while (!d->stopReading) {
-            const int n = dev->readTimeout(buffer, sizeof buffer, timeoutMs);
+            int waitMs = timeoutMs;
+            if (!gathered.isEmpty()) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        gatheredSince + std::chrono::milliseconds(kMostGatheredMs) - Clock::now())
+                        .count();
+                if (left <= 0) {
+                    handOver();
+                    continue;
+                }
+                waitMs = int(std::min<qint64>({timeoutMs, kQuietLineMs, left}));
+            }
+            const int n = dev->readTimeout(buffer, sizeof buffer, waitMs);
             if (n < 0) {
+                handOver();
                 // Queued behind every chunk already handed over, so those arrive first.
                 QMetaObject::invokeMethod(
                     this, [this, session]() { onReaderFailed(session); }, Qt::QueuedConnection);
                 return;
             }
             const BridgeProtocol::Payload payload = BridgeProtocol::payload(chip, buffer, n);
-            if (payload.length <= 0)
+            if (payload.length <= 0) {
+                if (n == 0) // the line went quiet
+                    handOver();
                 continue;
-            QByteArray chunk(reinterpret_cast<const char*>(payload.data), payload.length);
-            QMetaObject::invokeMethod(
-                this, [this, session, chunk]() { onChunk(session, chunk); }, Qt::QueuedConnection);
+            }
+            if (gathered.isEmpty())
+                gatheredSince = Clock::now();
+            gathered.append(reinterpret_cast<const char*>(payload.data), payload.length);
+            ends.append(gathered.size());
         }
     });
     emit opened();
@@ -223,11 +265,18 @@ void DeviceSelector::shutDown()
     d->device.reset();
 }
 
-void DeviceSelector::onChunk(quint64 session, const QByteArray& chunk)
+void DeviceSelector::onChunks(quint64 session, const QByteArray& bytes, const QVector<int>& ends)
 {
-    if (session != d->session || !d->device)
-        return;
-    emit readyRead(reinterpret_cast<const byte*>(chunk.constData()), chunk.size());
+    // One chunk per report, as the bridge cut them: how the framing orders stored and live
+    // records depends on where chunks end.
+    int begin = 0;
+    for (const int end : ends) {
+        // A receiver may have closed the link, or closed and opened it again.
+        if (session != d->session || !d->device)
+            return;
+        emit readyRead(reinterpret_cast<const byte*>(bytes.constData()) + begin, end - begin);
+        begin = end;
+    }
 }
 
 void DeviceSelector::onReaderFailed(quint64 session)

@@ -5,14 +5,16 @@
 #include "linkopenfailure.h"
 
 #include <QObject>
+#include <QVector>
 #include <cstdint>
 #include <memory>
 
 using byte = std::uint8_t;
 
 // Receive-only link to the tester's serial line through a CP2110 or CH9329 USB-HID bridge.
-// Reading happens on a worker thread; every chunk is re-emitted with readyRead on the thread
-// that owns this object, in order.
+// Reading happens on a worker thread; every report's bytes are re-emitted as a chunk with
+// readyRead on the thread that owns this object, in order. Reports that arrive close together
+// are handed over to that thread at once.
 class DeviceSelector : public QObject
 {
     Q_OBJECT
@@ -50,7 +52,7 @@ signals:
 
 private:
     void shutDown();
-    void onChunk(quint64 session, const QByteArray& chunk);
+    void onChunks(quint64 session, const QByteArray& bytes, const QVector<int>& ends);
     void onReaderFailed(quint64 session);
 
     struct Private;

@@ -6,6 +6,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+#include <numeric>
+
 using Chip = FakeHidBridge::Chip;
 Q_DECLARE_METATYPE(Chip)
 Q_DECLARE_METATYPE(FakeHidBridge::Unplug)
@@ -77,6 +80,17 @@ bool readerDrainsWithoutEvents(const FakeHidBridge& bridge, int belowBytes)
     return true;
 }
 
+struct HandOverCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
 // Lets already queued deliveries run, so that a missing or extra signal would show.
 void settle()
 {
@@ -97,6 +111,8 @@ private slots:
     void rawReports();
     void readTimeoutIsTheReadPeriod_data();
     void readTimeoutIsTheReadPeriod();
+    void bytesCloseTogetherComeTogether_data();
+    void bytesCloseTogetherComeTogether();
     void removalMidStream_data();
     void removalMidStream();
     void staleRemovalLeavesReopenedLinkOpen();
@@ -106,6 +122,7 @@ private slots:
     void openWhenOpenDoesNothing();
     void closeTwiceEmitsOnce();
     void closeDropsUndeliveredChunks();
+    void closeByAReceiverEndsTheHandOver();
     void setUpFailureFailsOpen_data();
     void setUpFailureFailsOpen();
     void destroyWhileStreaming();
@@ -282,7 +299,43 @@ void TestDeviceSelector::readTimeoutIsTheReadPeriod()
     QVERIFY(link.selector->open());
     link.bridge->pushUartBytes("x");
     QTRY_COMPARE(link.received, QByteArray("x"));
-    QCOMPARE(link.bridge->lastReadTimeout(), used);
+    // The read after a quiet line, once the byte is handed over.
+    QTRY_COMPARE(link.bridge->lastReadTimeout(), used);
+}
+
+void TestDeviceSelector::bytesCloseTogetherComeTogether_data()
+{
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<int>("frames");
+    // A frame time at 9600 baud is 66 ms: a handful of wake-ups per frame, not one a report.
+    QTest::newRow("a byte a report, one frame") << 1 << 1;
+    QTest::newRow("a byte a report, frames back to back") << 1 << 4;
+    QTest::newRow("seven bytes a report") << 7 << 2;
+}
+
+void TestDeviceSelector::bytesCloseTogetherComeTogether()
+{
+    QFETCH(int, payload);
+    QFETCH(int, frames);
+    Link link;
+    link.bridge->setPayloadSize(payload);
+    link.bridge->setLinePace(9600);
+    // Every hand-over from the reader is one queued call on the selector.
+    HandOverCounter handOvers;
+    link.selector->installEventFilter(&handOvers);
+    QVERIFY(link.selector->open());
+    QVector<int> chunks;
+    connect(link.selector.get(), &DeviceSelector::readyRead, this,
+            [&chunks](const byte*, int len) { chunks.append(len); });
+
+    const QByteArray bytes = pattern(63 * frames, frames);
+    link.bridge->pushUartBytes(bytes);
+    QTRY_COMPARE(link.received, bytes);
+    QVERIFY2(handOvers.count <= 3 * frames, qPrintable(QString::number(handOvers.count)));
+    // Still a chunk per report (at most a report's payload), wherever the hand-overs fell.
+    QVERIFY(
+        std::all_of(chunks.begin(), chunks.end(), [payload](int len) { return len >= 1 && len <= payload; }));
+    QCOMPARE(std::accumulate(chunks.begin(), chunks.end(), 0), bytes.size());
 }
 
 void TestDeviceSelector::removalMidStream_data()
@@ -487,6 +540,23 @@ void TestDeviceSelector::closeDropsUndeliveredChunks()
     QTRY_COMPARE(link.received, QByteArray("new"));
     settle();
     QCOMPARE(link.received, QByteArray("new"));
+}
+
+void TestDeviceSelector::closeByAReceiverEndsTheHandOver()
+{
+    Link link;
+    link.bridge->setPayloadSize(1);
+    QVERIFY(link.selector->open());
+    HandOverCounter handOvers;
+    link.selector->installEventFilter(&handOvers);
+    // Closes the link on the first chunk, while the rest of its hand-over is still to come.
+    connect(link.selector.get(), &DeviceSelector::readyRead, this, [&link]() { link.selector->close(); });
+    link.bridge->pushUartBytes(pattern(40));
+    QTRY_COMPARE(link.closedCount, 1);
+    settle();
+    QVERIFY(handOvers.count < 40); // reports did come together
+    QCOMPARE(link.received, pattern(40).left(1));
+    QCOMPARE(link.deliveriesWhileClosed, 0);
 }
 
 void TestDeviceSelector::setUpFailureFailsOpen_data()

@@ -46,7 +46,7 @@ public:
 
     // 0 (the default): every row is announced as it is added. Above 0: at most one insertion
     // per interval reaches the views; rows added sooner wait for it (or for a reader). Past
-    // some hundred thousand rows the interval grows with them.
+    // some tens of thousands of rows the interval grows with them, up to a second.
     void setAnnounceInterval(int ms);
     int announceInterval() const { return m_announceIntervalMs; }
     // Rows stored but not yet announced to views.

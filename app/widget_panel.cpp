@@ -1,5 +1,6 @@
 // The LCD-like reading panel: what the tester's own display shows for the newest live reading.
 #include "dmmdata.h"
+#include "panelcachestyle.h"
 #include "readingtexts.h"
 #include "recordkind.h"
 #include "ui_widget.h"
@@ -73,8 +74,22 @@ void Widget::initPanelBackground()
     for (int page = 0; page < m_ui->stackedWgtDisplay->count(); ++page)
         filled << m_ui->stackedWgtDisplay->widget(page);
     filled << m_ui->lblH1 << m_ui->lblH2 << m_ui->lblH3 << m_ui->lblH4 << m_ui->lblH5;
+    // So are the fields that change on a page, which the page then no longer repaints under
+    // them. A line edit fills with the colour of the page, not of its text area, so that the
+    // corners its style leaves out look as before.
+    filled << m_ui->edtLCD << m_ui->edtLCDVolt << m_ui->lblTestCurrent << m_ui->lblDatetime
+           << m_ui->lblStoreNum << m_ui->lblUnit << m_ui->lblVoltUnit;
+    m_ui->edtLCD->setBackgroundRole(QPalette::Window);
+    m_ui->edtLCDVolt->setBackgroundRole(QPalette::Window);
     for (QWidget* widget : filled)
         widget->setAutoFillBackground(true);
+
+    // The reading fields repaint at every reading; their panels are copied, not drawn anew.
+    // A child of the window, so it outlives both fields.
+    auto* fieldStyle = new PanelCacheStyle;
+    fieldStyle->setParent(this);
+    m_ui->edtLCD->setStyle(fieldStyle);
+    m_ui->edtLCDVolt->setStyle(fieldStyle);
 }
 
 void Widget::updatePanel(const DmmData* data)

@@ -313,6 +313,11 @@ bool HistoryDatabase::createPendingFile()
             ok = HistorySql::run(db, QStringLiteral("PRAGMA encoding = 'UTF-16le'"), &error);
         if (ok)
             error = HistorySchema::prepare(db, Engine::SQLite, describe(m_connection.sqlitePath));
+        // Made in WAL mode: two programs that open a new file at once would otherwise both switch
+        // it, and each would hold the lock the other waits for; SQLite then fails one of them at
+        // once, busy timeout or not.
+        if (ok && !error.isError())
+            ok = HistorySql::run(db, QStringLiteral("PRAGMA journal_mode = WAL"), &error);
         if (!ok || error.isError()) {
             m_error = error.isError()
                           ? error

@@ -97,14 +97,14 @@ int saveChild(const QStringList& args)
     HistoryDatabase db;
     db.setBusyTimeout(30000);
     if (!db.open(c)) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError().message));
+        std::fprintf(stderr, "open: %s\n", qPrintable(db.lastError().message));
         return 3;
     }
     const QDateTime base(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
     for (int i = 0; i < count; ++i) {
         const HistoryTest t = makeTest(prefix + QString::number(i), base.addSecs(i * 3600), readings);
         if (db.save(where, t) != HistoryDatabase::SaveOutcome::Saved) {
-            std::fprintf(stderr, "%s\n", qPrintable(db.lastError().message));
+            std::fprintf(stderr, "save %d: %s\n", i, qPrintable(db.lastError().message));
             return 4;
         }
         std::printf("saved %d\n", i);

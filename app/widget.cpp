@@ -55,6 +55,9 @@ namespace {
 // thousand rows (the model lengthens it past that); shorter would let a burst reach the views
 // row by row.
 constexpr int kRowAnnounceIntervalMs = 50;
+// At the tester's full line rate (15 readings a second) a chart of days of readings is drawn
+// ten times a second rather than at every reading; slower readings are each drawn at once.
+constexpr int kNewPointsIntervalMs = 100;
 } // namespace
 
 // The icons live in a static library; nothing references their object file, so the linker
@@ -139,6 +142,7 @@ void Widget::initCharts()
         c->setXTitle(tr("Time"));
         c->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
         c->setDecimals(2);
+        c->setNewPointsInterval(kNewPointsIntervalMs);
     };
     setUpChart(m_ui->chart, tr("Value(M)"));
     setUpChart(m_ui->chartVolt, tr("Value(V)"));

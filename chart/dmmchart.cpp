@@ -33,6 +33,9 @@ DMMChart::DMMChart(QWidget* parent) : QFrame(parent)
     m_tmrIndicator->setSingleShot(true);
     m_tmrIndicator->setInterval(kIndicatorMs);
     connect(m_tmrIndicator, &QTimer::timeout, this, &DMMChart::slotTmrIndicatorTimeout);
+    m_tmrNewPoints = new QTimer(this);
+    m_tmrNewPoints->setSingleShot(true);
+    connect(m_tmrNewPoints, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_lines.append(new ChartLine(this, QColor(250, 150, 0)));
 }
 
@@ -52,7 +55,7 @@ void DMMChart::addPoint(ChartPoint* point, int line)
     }
     m_lines.at(line)->appendPoint(point);
     if (!m_selecting && !m_viewport.isZoomHold())
-        requestRebuild();
+        requestRebuildForPoints();
 }
 
 void DMMChart::addPoints(const QList<ChartPoint*>& points, int line)
@@ -66,7 +69,7 @@ void DMMChart::addPoints(const QList<ChartPoint*>& points, int line)
             m_lines.at(line)->appendPoint(point);
     }
     if (!points.isEmpty() && !m_selecting && !m_viewport.isZoomHold())
-        requestRebuild();
+        requestRebuildForPoints();
 }
 
 void DMMChart::expectPoints(qint64 more, int line)
@@ -206,6 +209,30 @@ void DMMChart::requestRebuild()
     update();
 }
 
+void DMMChart::requestRebuildForPoints()
+{
+    const qint64 since = m_sinceCurvesDrawn.isValid() ? m_sinceCurvesDrawn.elapsed() : m_newPointsMs;
+    if (since >= m_newPointsMs) {
+        requestRebuild();
+        return;
+    }
+    // Dirty already, so that a repaint for anything else draws the points too. The point after
+    // next draws them at the time of its own repaint; the timer only draws them when no point
+    // follows: a repaint of its own would cost the whole window a second repaint per reading.
+    m_layers.setGridDirty(true);
+    if (!m_tmrNewPoints->isActive())
+        m_tmrNewPoints->start(m_newPointsMs);
+}
+
+void DMMChart::setNewPointsInterval(int ms)
+{
+    m_newPointsMs = std::max(0, ms);
+    if (m_tmrNewPoints->isActive()) {
+        m_tmrNewPoints->stop();
+        update();
+    }
+}
+
 void DMMChart::slotTmrIndicatorTimeout()
 {
     m_indicatorVisible = false;
@@ -328,6 +355,8 @@ bool DMMChart::rebuildLayers()
     }
     if (m_layers.curveDirty() || rebuilt) {
         m_layers.setCurveDirty(false);
+        m_sinceCurvesDrawn.start();
+        m_tmrNewPoints->stop();
         const bool data = hasData();
         const QRect band = data ? highlightBand() : QRect();
         // Without a band under it, the curve copies the grid as it goes.

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
 #include <QPoint>
@@ -54,6 +55,13 @@ public:
     // Draws the literal polyline through every visible point however many there are, instead of
     // the envelope; for measuring what the envelope saves.
     void setLiteralCurve(bool literal);
+    // 0 (the default): new points are drawn at the next repaint, requested at once. Above 0:
+    // a point added sooner than this after the chart last drew its curves waits for the next
+    // point that comes later than that, or for this long when none does; points coming faster
+    // are thus drawn together. The first point after a quiet interval is drawn at once, and
+    // any repaint in the meantime draws every point added.
+    void setNewPointsInterval(int ms);
+    int newPointsInterval() const { return m_newPointsMs; }
     // A logarithmic value axis with a grid line per decade (or every few decades); linear is the
     // default.
     void setLogarithmic(bool logarithmic);
@@ -107,6 +115,8 @@ protected:
 
 private:
     void requestRebuild();
+    // requestRebuild() for points added, kept to the new points interval.
+    void requestRebuildForPoints();
     bool rebuildLayers();
     AxisPainter::Input prepareRebuild(const QFontMetrics& fm);
     QVector<ChartTicks::Tick> scaleTo(const QRect& plot, int timeLabelSpan);
@@ -128,6 +138,9 @@ private:
     ChartLayerCache m_layers;
     FrameStrips m_frame;
     QTimer* m_tmrIndicator = nullptr;
+    QTimer* m_tmrNewPoints = nullptr;
+    QElapsedTimer m_sinceCurvesDrawn;
+    int m_newPointsMs = 0;
     QColor m_backgroundColor = Qt::white;
     ChartViewport m_viewport;
     ChartTicks::Grid m_grid;

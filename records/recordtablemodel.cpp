@@ -97,14 +97,15 @@ void RecordTableModel::addData(std::unique_ptr<DmmData> data)
         announcePending();
         return;
     }
-    if (m_announceTimer.isActive())
-        return;
-    // The first row after a quiet interval is shown at once; rows close behind it wait.
+    // The first row after a quiet interval is shown at once. Rows close behind it wait for the
+    // first row that comes after the interval, and go with it: a timer of their own would
+    // repaint the window once more between two readings. The timer announces them only when
+    // no row follows.
     const qint64 since = m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : interval;
     if (since >= interval)
         announcePending();
-    else
-        m_announceTimer.start(int(interval - since));
+    else if (!m_announceTimer.isActive())
+        m_announceTimer.start(interval);
 }
 
 int RecordTableModel::currentInterval() const

@@ -45,8 +45,9 @@ public:
     const DmmData* record(int row) const;
 
     // 0 (the default): every row is announced as it is added. Above 0: at most one insertion
-    // per interval reaches the views; rows added sooner wait for it (or for a reader). Past
-    // some tens of thousands of rows the interval grows with them, up to a second.
+    // per interval reaches the views; rows added sooner wait for the first row added after it
+    // (or for a reader, or for one more interval when no row comes). Past some tens of
+    // thousands of rows the interval grows with them, up to a second.
     void setAnnounceInterval(int ms);
     int announceInterval() const { return m_announceIntervalMs; }
     // Rows stored but not yet announced to views.

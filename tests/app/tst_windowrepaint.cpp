@@ -3,6 +3,7 @@
 // repaint shows, and the panel's own background what lay under it.
 #include "datamodel.h"
 #include "datamodelvolt.h"
+#include "dmmchart.h"
 #include "windowfixture.h"
 
 #include <QAbstractScrollArea>
@@ -39,9 +40,11 @@ QByteArray reading(bool voltage, int n)
 
 void settle(Widget* window)
 {
-    // Rows wait for their announcement; a delayed layout posts the paint it causes.
+    // Rows wait for their announcement, and points close behind others wait for the chart's
+    // next drawing; a delayed layout posts the paint it causes.
     window->resistanceRecords()->announcePending();
     window->voltageRecords()->announcePending();
+    QTest::qWait(window->findChild<DMMChart*>(QStringLiteral("chart"))->newPointsInterval() + 20);
     for (int round = 0; round < 4; ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "chartfixture.h"
 
 #include <QPointer>
+#include <QThread>
 
 using namespace chartfixture;
 
@@ -16,6 +17,7 @@ private slots:
     void setters_data();
     void setters();
     void addPointRepaintsOnce();
+    void newPointsKeepTheirInterval();
     void addPointToMissingSeries();
     void seriesDestroyedWithChart();
 };
@@ -175,6 +177,46 @@ void TestChartSeries::addPointRepaintsOnce()
     QCOMPARE(chart.paints, before + 1);
     QCOMPARE(chart.viewport().lastIndex(), 49);
     QVERIFY(chart.hasData());
+}
+
+void TestChartSeries::newPointsKeepTheirInterval()
+{
+    const int interval = 300;
+    CountingChart chart;
+    chart.setNewPointsInterval(interval);
+    QVERIFY(showWithPlot(chart, 400, 300));
+    settle();
+    QTest::qWait(interval + 50);
+    int paints = chart.paints;
+
+    // The first point after a quiet interval is drawn at once.
+    chart.addPoint(point(0, 1.0), 0);
+    settle();
+    QCOMPARE(chart.paints, ++paints);
+    // One close behind it waits...
+    chart.addPoint(point(1, 2.0), 0);
+    settle();
+    QCOMPARE(chart.paints, paints);
+    // ...for the first point after the interval, which draws both (no event loop meanwhile, so
+    // the timer cannot have drawn it).
+    QThread::msleep(interval + 50);
+    chart.addPoint(point(2, 3.0), 0);
+    settle();
+    QCOMPARE(chart.paints, ++paints);
+    QCOMPARE(chart.viewport().lastIndex(), 2);
+
+    // Close behind, and no point follows: the timer draws it.
+    chart.addPoint(point(3, 4.0), 0);
+    settle();
+    QCOMPARE(chart.paints, paints);
+    QTRY_COMPARE(chart.paints, paints + 1);
+    QCOMPARE(chart.viewport().lastIndex(), 3);
+
+    // Without an interval every point is drawn at once.
+    chart.setNewPointsInterval(0);
+    chart.addPoint(point(4, 5.0), 0);
+    settle();
+    QCOMPARE(chart.paints, paints + 2);
 }
 
 void TestChartSeries::addPointToMissingSeries()

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -81,6 +82,7 @@ private slots:
     void waitingRowsAnnouncedBeforeReads_data();
     void waitingRowsAnnouncedBeforeReads();
     void waitingRowsAnnouncedByEventLoop();
+    void rowAfterTheIntervalTakesTheWaitingOnes();
 };
 
 void TestRecordModels::cells_data()
@@ -481,6 +483,29 @@ void TestRecordModels::waitingRowsAnnouncedByEventLoop()
     QCOMPARE(inserted.at(1).at(1).toInt(), 1);
     QCOMPARE(inserted.at(1).at(2).toInt(), 4);
     QCOMPARE(valueTexts(&model), (QStringList{"0", "1", "2", "3", "4"}));
+}
+
+void TestRecordModels::rowAfterTheIntervalTakesTheWaitingOnes()
+{
+    DataModel model;
+    model.setAnnounceInterval(300);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.addData(numbered(0));
+    model.addData(numbered(1));
+    QCOMPARE(inserted.count(), 1);
+    // No event loop: only a row can announce the one waiting, together with itself.
+    QThread::msleep(350);
+    model.addData(numbered(2));
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(1).at(2).toInt(), 2);
+
+    // Close behind, and no row follows: the event loop announces it after an interval.
+    model.addData(numbered(3));
+    QCOMPARE(model.pendingRows(), 1);
+    QTRY_COMPARE(model.pendingRows(), 0);
+    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(valueTexts(&model), (QStringList{"0", "1", "2", "3"}));
 }
 
 QTEST_GUILESS_MAIN(TestRecordModels)

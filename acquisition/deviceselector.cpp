@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,54 @@ LinkOpenFailure openFailureOf(HidOpenError cp2110, const QString& cp2110Text, Hi
     if (cp2110 == HidOpenError::NotFound && ch9329 == HidOpenError::NotFound)
         return {HidOpenError::NotFound, {cp2110Text, ch9329Text}};
     return {HidOpenError::Unknown, {}};
+}
+
+// Reads the bridge's reports until stop is set (true) or a read fails (false), handing over
+// the UART bytes of reports that come close together at once: their bytes one after another,
+// and where each report ends.
+bool readReports(HidDevice& device, BridgeProtocol::Chip chip, int timeoutMs, const std::atomic<bool>& stop,
+                 const std::function<void(const QByteArray&, const QVector<int>&)>& handOver)
+{
+    std::uint8_t buffer[BridgeProtocol::kReadBufferSize];
+    QByteArray gathered;
+    QVector<int> ends;
+    Clock::time_point gatheredSince;
+    const auto flush = [&]() {
+        if (gathered.isEmpty())
+            return;
+        handOver(gathered, ends);
+        gathered = QByteArray();
+        ends.clear();
+    };
+    while (!stop) {
+        int waitMs = timeoutMs;
+        if (!gathered.isEmpty()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  gatheredSince + std::chrono::milliseconds(kMostGatheredMs) - Clock::now())
+                                  .count();
+            if (left <= 0) {
+                flush();
+                continue;
+            }
+            waitMs = int(std::min<qint64>({timeoutMs, kQuietLineMs, left}));
+        }
+        const int n = device.readTimeout(buffer, sizeof buffer, waitMs);
+        if (n < 0) {
+            flush();
+            return false;
+        }
+        const BridgeProtocol::Payload payload = BridgeProtocol::payload(chip, buffer, n);
+        if (payload.length <= 0) {
+            if (n == 0) // the line went quiet
+                flush();
+            continue;
+        }
+        if (gathered.isEmpty())
+            gatheredSince = Clock::now();
+        gathered.append(reinterpret_cast<const char*>(payload.data), payload.length);
+        ends.append(gathered.size());
+    }
+    return true;
 }
 
 } // namespace
@@ -188,53 +237,16 @@ bool DeviceSelector::open()
     HidDevice* dev = d->device.get();
     d->stopReading = false;
     d->reader = std::thread([this, dev, chip, session, timeoutMs]() {
-        std::uint8_t buffer[BridgeProtocol::kReadBufferSize];
-        // The reports' bytes one after another, and where each report ends.
-        QByteArray gathered;
-        QVector<int> ends;
-        Clock::time_point gatheredSince;
-        const auto handOver = [this, session, &gathered, &ends]() {
-            if (gathered.isEmpty())
-                return;
+        // Each hand-over and the failure are queued behind those before them, so they arrive
+        // in order, the failure last.
+        const auto handOver = [this, session](const QByteArray& bytes, const QVector<int>& ends) {
             QMetaObject::invokeMethod(
-                this,
-                [this, session, bytes = gathered, pieces = ends]() { onChunks(session, bytes, pieces); },
+                this, [this, session, bytes, ends]() { onChunks(session, bytes, ends); },
                 Qt::QueuedConnection);
-            gathered = QByteArray();
-            ends.clear();
         };
-        while (!d->stopReading) {
-            int waitMs = timeoutMs;
-            if (!gathered.isEmpty()) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(
-                        gatheredSince + std::chrono::milliseconds(kMostGatheredMs) - Clock::now())
-                        .count();
-                if (left <= 0) {
-                    handOver();
-                    continue;
-                }
-                waitMs = int(std::min<qint64>({timeoutMs, kQuietLineMs, left}));
-            }
-            const int n = dev->readTimeout(buffer, sizeof buffer, waitMs);
-            if (n < 0) {
-                handOver();
-                // Queued behind every chunk already handed over, so those arrive first.
-                QMetaObject::invokeMethod(
-                    this, [this, session]() { onReaderFailed(session); }, Qt::QueuedConnection);
-                return;
-            }
-            const BridgeProtocol::Payload payload = BridgeProtocol::payload(chip, buffer, n);
-            if (payload.length <= 0) {
-                if (n == 0) // the line went quiet
-                    handOver();
-                continue;
-            }
-            if (gathered.isEmpty())
-                gatheredSince = Clock::now();
-            gathered.append(reinterpret_cast<const char*>(payload.data), payload.length);
-            ends.append(gathered.size());
-        }
+        if (!readReports(*dev, chip, timeoutMs, d->stopReading, handOver))
+            QMetaObject::invokeMethod(
+                this, [this, session]() { onReaderFailed(session); }, Qt::QueuedConnection);
     });
     emit opened();
     return true;

@@ -73,6 +73,11 @@ void FrameStrips::render(const QStyleOptionFrame& option, const QStyle* style, c
         style->drawControl(QStyle::CE_ShapedFrame, &option, &p, widget);
     }
 
+    keepPieces(whole, bounds, frameWidth, ratio);
+}
+
+void FrameStrips::keepPieces(const QImage& whole, const QRect& bounds, int frameWidth, qreal ratio)
+{
     // The strips are what lies outside the pixels wholly inside the frame, cut so that none
     // overlaps another.
     const QRectF inner = QRectF(QPointF(0, 0), QSizeF(bounds.size()))

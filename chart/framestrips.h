@@ -34,6 +34,8 @@ private:
     bool matches(const QStyleOptionFrame& option, const QStyle* style, int frameWidth, qreal ratio) const;
     void render(const QStyleOptionFrame& option, const QStyle* style, const QWidget* widget, int frameWidth,
                 qreal ratio);
+    // The strips of the frame drawn whole, or the whole drawing when it reaches further in.
+    void keepPieces(const QImage& whole, const QRect& bounds, int frameWidth, qreal ratio);
 
     QVector<Piece> m_pieces;
     QStyleOptionFrame m_option;

@@ -1,3 +1,4 @@
+#include "imagediff.h"
 #include "panelcachestyle.h"
 
 #include <QApplication>
@@ -6,7 +7,6 @@
 #include <QStyleFactory>
 #include <QtTest>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -47,20 +47,6 @@ QImage rendered(QLineEdit& field, qreal ratio, Change change)
         p.rotate(10);
     field.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
-}
-
-QPoint firstDifference(const QImage& a, const QImage& b)
-{
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 ||
-                std::abs(qBlue(p) - qBlue(q)) > 1 || std::abs(qAlpha(p) - qAlpha(q)) > 1)
-                return QPoint(x, y);
-        }
-    }
-    return QPoint(-1, -1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "framestrips.h"
+#include "imagediff.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -7,7 +8,6 @@
 #include <QStyleFactory>
 #include <QtTest>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -64,23 +64,6 @@ QImage drawn(Frame& frame, qreal ratio, FrameStrips* strips)
     else
         frame.style()->drawControl(QStyle::CE_ShapedFrame, &option, &p, &frame);
     return image;
-}
-
-// The first pixel that differs by more than rounding, or (-1, -1).
-QPoint firstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return QPoint(0, 0);
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 ||
-                std::abs(qBlue(p) - qBlue(q)) > 1 || std::abs(qAlpha(p) - qAlpha(q)) > 1)
-                return QPoint(x, y);
-        }
-    }
-    return QPoint(-1, -1);
 }
 
 } // namespace

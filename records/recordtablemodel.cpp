@@ -9,9 +9,10 @@ namespace {
 const int kCellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
 // A view's work for one insertion grows with its rows (about a millisecond at a million on
 // the machines we measure), so the interval grows with them past the configured one: one more
-// millisecond per this many rows, 200 ms at two hundred thousand. That keeps the insertions
-// at about a thousandth of a core while the tester sends at its full line rate.
-constexpr int kRowsPerIntervalMs = 1000;
+// millisecond per this many rows, 400 ms at two hundred thousand. That keeps the insertions
+// and the repaint of the rows they add under a few thousandths of a core while the tester
+// sends at its full line rate.
+constexpr int kRowsPerIntervalMs = 500;
 // The most it grows to: a row still shows within a second in a session of days.
 constexpr int kMaxGrownIntervalMs = 1000;
 } // namespace

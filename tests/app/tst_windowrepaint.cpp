@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStackedWidget>
 
@@ -21,6 +22,8 @@ private slots:
     void screenMatchesFullRepaint();
     void panelBackgroundAsUnderneath_data();
     void panelBackgroundAsUnderneath();
+    void readingLeavesThePageAlone_data();
+    void readingLeavesThePageAlone();
 };
 
 namespace {
@@ -151,6 +154,61 @@ void TestWindowRepaint::panelBackgroundAsUnderneath()
     const QImage underneath = dock->grab().toImage();
     QCOMPARE(own.size(), underneath.size());
     QVERIFY(own == underneath);
+}
+
+struct PaintCounter : QObject
+{
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+void TestWindowRepaint::readingLeavesThePageAlone_data()
+{
+    QTest::addColumn<bool>("voltage");
+    QTest::newRow("resistance page") << false;
+    QTest::newRow("voltage page") << true;
+}
+
+// The fields that change at a reading fill their own background: the page under them is not
+// painted again with them.
+void TestWindowRepaint::readingLeavesThePageAlone()
+{
+    QFETCH(bool, voltage);
+
+    WindowFixture f;
+    f.window->resize(1000, 600);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    // Texts of the same widths, so that nothing is laid out anew.
+    const auto frame = [voltage](int n) {
+        const QString digits = QString::number(100 + n) + QStringLiteral(".5");
+        if (voltage)
+            return FrameBuilder::live(voltageFrame(digits, true));
+        FrameBuilder::LiveFrame r = resistanceFrame(QStringLiteral("0") + digits, 0, 500);
+        r.current = QStringLiteral("01.%1").arg(20 + n);
+        return FrameBuilder::live(r);
+    };
+    f.feed(frame(0));
+    settle(f.window.get());
+
+    auto* pages = f.find<QStackedWidget>("stackedWgtDisplay");
+    QWidget* page = pages->currentWidget();
+    QWidget* field = f.find<QLineEdit>(voltage ? "edtLCDVolt" : "edtLCD");
+    QWidget* current = f.find<QLabel>("lblTestCurrent");
+    PaintCounter counter;
+    for (QWidget* w : {page, field, current})
+        w->installEventFilter(&counter);
+    f.feed(frame(1));
+    settle(f.window.get());
+    QCOMPARE(counter.paints.value(field), 1);
+    // The resistance page's test current changes with the reading too.
+    QCOMPARE(counter.paints.value(current), voltage ? 0 : 1);
+    QCOMPARE(counter.paints.value(page), 0);
 }
 
 QTEST_MAIN(TestWindowRepaint)
